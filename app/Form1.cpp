@@ -1,0 +1,114 @@
+#include "Form1.h"
+
+#include "DataComponentFactory.h"
+#include "Form1Layout.h"
+#include "LocaleTimeSeparator.h"
+
+#include "actions/BulkLoad.h"
+#include "actions/ItemWindow.h"
+#include "actions/NameFill.h"
+#include "actions/RowByRowLoad.h"
+#include "actions/TimeStamp.h"
+#include "actions/TimedRun.h"
+#include "ado/ADOConnection.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dataset/DataSource.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/DBGrid.h"
+#include "ui/Edit.h"
+#include "ui/FormBuilder.h"
+#include "ui/LayoutReader.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QObject>
+#include <QWidget>
+
+namespace app {
+
+// Reads the time separator anew when the regional settings change.
+class TForm1::LocaleWatcher : public QObject {
+public:
+    explicit LocaleWatcher(TForm1& form) : QObject(form.widget()), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LocaleChange)
+            form_.ReadTimeSeparator();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1() : TForm1(form1Layout()) {}
+
+TForm1::TForm1(std::string_view layoutText)
+{
+    const ui::Layout layout = ui::readLayout(layoutText);
+    const ui::HandlerTable handlers = {
+        {"Button1Click", [this](core::TComponent* sender) { Button1Click(sender); }},
+        {"Button3Click", [this](core::TComponent* sender) { Button3Click(sender); }},
+        {"Button4Click", [this](core::TComponent* sender) { Button4Click(sender); }},
+        {"Button5Click", [this](core::TComponent* sender) { Button5Click(sender); }},
+        {"Button6Click", [this](core::TComponent* sender) { Button6Click(sender); }},
+    };
+    DataComponentFactory dataComponents;
+    ui::buildForm(*this, layout, handlers, dataComponents);
+
+    Button1 = part<ui::TButton>("Button1");
+    DBGrid1 = part<ui::TDBGrid>("DBGrid1");
+    Edit1 = part<ui::TEdit>("Edit1");
+    Button2 = part<ui::TButton>("Button2");
+    Button3 = part<ui::TButton>("Button3");
+    Button4 = part<ui::TButton>("Button4");
+    Button5 = part<ui::TButton>("Button5");
+    Button6 = part<ui::TButton>("Button6");
+    ADOConnection1 = part<ado::TADOConnection>("ADOConnection1");
+    cd1 = part<ds::TClientDataSet>("cd1");
+    DataSource1 = part<ds::TDataSource>("DataSource1");
+    DataSetProvider1 = part<ds::TDataSetProvider>("DataSetProvider1");
+
+    dataComponents.openStoredDataSets();
+
+    ReadTimeSeparator();
+    localeWatcher_ = new LocaleWatcher(*this);
+    widget()->installEventFilter(localeWatcher_);
+}
+
+TForm1::~TForm1() = default;
+
+template <class T> T* TForm1::part(std::string_view name)
+{
+    auto* component = dynamic_cast<T*>(FindComponent(name));
+    if (!component)
+        throw ui::ELayoutError("The layout of '" + Name() + "' has no component '" + std::string(name) + "'");
+    return component;
+}
+
+void TForm1::ReadTimeSeparator()
+{
+    const std::optional<std::string> separator = localeTimeSeparator(QLocale::system());
+    timeSeparator_ = actions::stampSeparator(separator ? std::optional<std::string_view>(*separator) : std::nullopt);
+}
+
+actions::ItemWindow TForm1::itemWindow()
+{
+    return actions::ItemWindow{*this, *ADOConnection1, *cd1, *Edit1, ui::Application()};
+}
+
+void TForm1::Button1Click(core::TComponent*) { actions::rowByRowLoad(itemWindow()); }
+
+void TForm1::Button3Click(core::TComponent*) { actions::nameFill(itemWindow()); }
+
+void TForm1::Button4Click(core::TComponent*) { actions::timedRun(*Button1, *Edit1, timeSeparator_); }
+
+void TForm1::Button5Click(core::TComponent*) { actions::bulkLoad(itemWindow()); }
+
+void TForm1::Button6Click(core::TComponent*) { actions::timedRun(*Button5, *Edit1, timeSeparator_); }
+
+} // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+#include "dataset/DataPacket.h"
+#include "dataset/FieldType.h"
+
+#include <vector>
+
+namespace data {
+
+// The item cache's stored column definitions: item_7 stands before item_6 and
+// is the only 8-bit column (50 bytes, the user's ANSI code page).
+const std::vector<ds::FieldDesc>& itemCacheFieldDefs();
+
+// The cache's stored data: a packet with the same columns and no rows, which
+// the cache opens from when the window is created.
+ds::DataPacket itemCacheStoredData();
+
+} // namespace data

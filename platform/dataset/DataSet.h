@@ -1,0 +1,120 @@
+#pragma once
+#include "DataLink.h"
+#include "Field.h"
+
+#include "core/Component.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ds {
+
+class TDataSource;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A table of rows with a cursor. Rows keep the order in which they were appended
+// or inserted. The cursor stands on one row (RecNo() in 0..RecordCount()-1) or,
+// in an empty dataset, on none (RecNo() == -1, Eof() and Bof() both true).
+// While a row is appended or inserted it is part of the table at the cursor's
+// position, unstored: Post stores it, Cancel takes it out again.
+class TDataSet : public core::TComponent {
+public:
+    explicit TDataSet(core::TComponent* owner = nullptr);
+    ~TDataSet() override;
+
+    // --- open and close ---------------------------------------------------
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    void Open();
+    void Close();
+    DataSetState State() const { return state_; }
+
+    // --- columns ----------------------------------------------------------
+    // Definitions the dataset opens with; what a packet brings replaces them.
+    std::vector<FieldDesc>& FieldDefs() { return fieldDefs_; }
+    const std::vector<FieldDesc>& FieldDefs() const { return fieldDefs_; }
+    const TFields& Fields() const { return fields_; }
+    TField* FindField(std::string_view name) const { return fields_.FindField(name); }
+    // Throws "<Name>: Field '<name>' not found" (no prefix when the dataset has no name).
+    TField& FieldByName(std::string_view name) const;
+
+    // --- rows and cursor (all throw "<Name>: Cannot perform this operation on a closed dataset" when closed)
+    virtual std::size_t RecordCount() const = 0;
+    std::ptrdiff_t RecNo() const { return current_; }
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveTo(std::size_t row);
+
+    // --- editing ----------------------------------------------------------
+    void Append(); // a new, empty row after the last; it becomes the current row
+    void Insert(); // a new, empty row before the current one
+    void Edit();   // start changing the current row
+    void Post();   // store the row being edited or inserted; it stays current
+    void Cancel(); // drop pending changes; an inserted row goes away again
+    void Delete(); // remove the current row (cancels an insert)
+    bool Modified() const { return modified_; }
+
+    // --- display updates ----------------------------------------------------
+    // Suspensions nest; when the last one ends the views show the dataset anew.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // --- random access for views: does not move the cursor -----------------
+    // The value of field `column` in row `row`; the pending values for the row being edited.
+    virtual void GetCellValue(std::size_t row, std::size_t column, core::Variant& out) const = 0;
+    std::string CellText(std::size_t row, std::size_t column) const;
+
+    // The "<Name>: " prefix (empty when unnamed) that the dataset's own errors carry.
+    std::string errorPrefix() const;
+    [[noreturn]] void raise(const std::string& message) const;
+    void checkActive() const;
+
+    // Code page that String columns with code page 0 use; by default the system's ANSI code page.
+    core::CodePage AnsiCodePage() const { return ansiCodePage_; }
+    void SetAnsiCodePage(core::CodePage codePage) { ansiCodePage_ = codePage; }
+
+protected:
+    // Storage hooks implemented by a concrete dataset.
+    virtual void doOpen() = 0;                          // builds storage for Fields()
+    virtual void doClose() = 0;                         // drops storage
+    virtual void doInsertRow(std::size_t row) = 0;      // an unstored empty row at `row`
+    virtual void doRemoveRow(std::size_t row) = 0;
+    virtual void doLoadRow(std::size_t row, std::vector<core::Variant>& values) const = 0;
+    virtual void doStoreRow(std::size_t row, const std::vector<core::Variant>& values) = 0;
+
+    void buildFields(const std::vector<FieldDesc>& defs);
+    void openWithStorageReady(); // state to Browse, cursor to the first row, events
+    void notify(const DataChange& change);
+    void setCursor(std::ptrdiff_t row, bool bof, bool eof);
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    const core::Variant& fieldValue(std::size_t column) const;
+    void setFieldValue(std::size_t column, const core::Variant& value);
+
+    std::vector<FieldDesc> fieldDefs_;
+    TFields fields_;
+    DataSetState state_ = DataSetState::Inactive;
+    std::ptrdiff_t current_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool modified_ = false;
+    bool insertedRowPending_ = false;
+    int disableCount_ = 0;
+    bool changedWhileDisabled_ = false;
+    core::CodePage ansiCodePage_;
+    mutable std::vector<core::Variant> currentValues_; // the current row, decoded on demand
+    mutable std::ptrdiff_t decodedRow_ = -1;
+    std::vector<core::Variant> editValues_;            // the row being edited or inserted
+    std::vector<TDataSource*> dataSources_;
+};
+
+} // namespace ds

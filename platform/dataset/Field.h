@@ -1,0 +1,72 @@
+#pragma once
+#include "FieldType.h"
+
+#include "core/Variant.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ds {
+
+class TDataSet;
+
+// One column of a dataset, seen at the dataset's current row.
+class TField {
+public:
+    TField(TDataSet& dataSet, const FieldDesc& desc, std::size_t index);
+
+    const std::string& FieldName() const { return desc_.name; }
+    FieldType DataType() const { return desc_.type; }
+    std::uint32_t Size() const { return desc_.size; }
+    core::CodePage CodePage() const { return desc_.codePage; }
+    const FieldDesc& Desc() const { return desc_; }
+    std::size_t Index() const { return index_; }
+    TDataSet& DataSet() const { return *dataSet_; }
+
+    // The value at the current row (the pending value while the row is being edited).
+    const core::Variant& Value() const;
+    bool IsNull() const { return Value().isNull(); }
+    // The value as display text (UTF-8); null shows as the empty text.
+    std::string AsString() const;
+
+    // Converts `value` to this field's type and stores it in the row being edited.
+    // Text longer than Size() is cut without an error (never inside a character);
+    // a value that cannot be converted throws "Invalid value for field '<name>'".
+    // Throws "<dataset>: Dataset not in edit or insert mode" outside Edit/Insert.
+    void SetValue(const core::Variant& value);
+    // Parses typed text (UTF-8) into this field's type, as SetValue does for a Unicode value.
+    void SetAsString(std::string_view text);
+    void Clear();
+
+private:
+    TDataSet* dataSet_;
+    FieldDesc desc_;
+    std::size_t index_;
+};
+
+// The fields of a dataset in column order.
+class TFields {
+public:
+    std::size_t Count() const { return fields_.size(); }
+    TField& operator[](std::size_t index) const { return *fields_.at(index); }
+    // A fresh search every call; letter case does not matter. nullptr when absent.
+    TField* FindField(std::string_view name) const;
+
+    void clear() { fields_.clear(); }
+    void add(std::unique_ptr<TField> field) { fields_.push_back(std::move(field)); }
+
+private:
+    std::vector<std::unique_ptr<TField>> fields_;
+};
+
+// Converts `value` into the storage form of a column described by `desc`; the
+// single place where the engine's conversion rules live. `ansiCodePage` stands
+// in for a String column whose code page is 0. Throws EDatabaseError with
+// "Invalid value for field '<name>'" when the value does not convert.
+void convertToFieldType(const core::Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage,
+                        core::Variant& out);
+
+} // namespace ds

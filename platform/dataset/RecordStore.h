@@ -1,0 +1,42 @@
+#pragma once
+#include "DataPacket.h"
+#include "FieldType.h"
+
+#include "core/Variant.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace ds {
+
+// Rows in the packet's row encoding, in blocks that never move, found through a
+// row index of pointers. A row that is rewritten goes to the end of the newest
+// block; the space it held is not reused until the store is cleared.
+class RecordStore {
+public:
+    void reset(const std::vector<FieldDesc>& columns); // no rows, these columns
+    // Takes over a validated packet's bytes: `rowStarts` are offsets into it.
+    void adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, const std::vector<std::size_t>& rowStarts);
+    void clear(); // no rows, same columns
+
+    std::size_t rowCount() const { return rows_.size(); }
+    void insertEmpty(std::size_t row); // all-null row
+    void remove(std::size_t row);
+    void store(std::size_t row, const std::vector<core::Variant>& values); // values already in column types
+    void load(std::size_t row, std::vector<core::Variant>& values) const;
+    void loadValue(std::size_t row, std::size_t column, core::Variant& out) const;
+    // Writes the stored rows into a packet's row data.
+    void appendRowData(ByteBuffer& out) const;
+
+    std::size_t bytes() const;
+
+private:
+    std::vector<FieldDesc> columns_;
+    std::vector<ByteBuffer> blocks_;
+    std::vector<const char*> rows_;
+    const char* emptyRow_ = nullptr; // the shared encoding of an all-null row
+    ByteBuffer emptyRowBytes_;
+    ByteBuffer scratch_;
+};
+
+} // namespace ds
