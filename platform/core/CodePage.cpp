@@ -90,6 +90,57 @@ std::size_t utf8SequenceLength(unsigned char lead)
     return 1; // a stray byte counts on its own
 }
 
+// Length of the well-formed UTF-8 sequence at `pos`, or 0 if the bytes there are not one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t wellFormedUtf8At(std::string_view text, std::size_t pos)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size())
+        return 0;
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    if (second < low || second > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// UTF-8 text as it is, each byte that is not part of a well-formed sequence replaced by U+FFFD.
+void copyUtf8Replacing(std::string_view text, std::string& out)
+{
+    std::size_t pos = 0;
+    std::size_t good = 0; // start of the run of well-formed text not yet copied
+    while (pos < text.size()) {
+        const std::size_t length = wellFormedUtf8At(text, pos);
+        if (length) {
+            pos += length;
+            continue;
+        }
+        out.append(text.substr(good, pos - good));
+        out.append("\xEF\xBF\xBD");
+        good = ++pos;
+    }
+    out.append(text.substr(good));
+}
+
 } // namespace
 
 const char* iconvName(CodePage codePage)
@@ -165,8 +216,12 @@ std::size_t utf8BytesOfChars(std::string_view utf8, std::size_t count)
 void decodeToUtf8(std::string_view bytes, CodePage codePage, std::string& out)
 {
     out.clear();
-    if (codePage == kCodePageUtf8 || isAscii(bytes)) {
+    if (isAscii(bytes)) {
         out.assign(bytes);
+        return;
+    }
+    if (codePage == kCodePageUtf8) {
+        copyUtf8Replacing(bytes, out);
         return;
     }
     iconv_t cd = converter(codePage, true);

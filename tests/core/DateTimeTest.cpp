@@ -1,0 +1,74 @@
+#include "core/DateTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+TEST(DateTimeTest, FormattedTextParsesBackToTheSameValue)
+{
+    const char* const texts[] = {
+        "1970-01-01 00:00:00",        "2024-02-29 23:59:59",        "2000-02-29 12:00:00.000001",
+        "1969-12-31 23:59:59.500000", "0001-01-01 00:00:00",        "9999-12-31 23:59:59.999999",
+        "1900-03-01 08:30:00",
+    };
+    for (const char* text : texts) {
+        const auto value = parseDateTime(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(formatDateTime(*value), text);
+    }
+}
+
+TEST(DateTimeTest, ParsesShorterForms)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-03-05", "2024-03-05 00:00:00"},
+        {"2024-03-05 07:08", "2024-03-05 07:08:00"},
+        {"2024-03-05T07:08:09", "2024-03-05 07:08:09"},
+        {"2024-03-05 07:08:09.5", "2024-03-05 07:08:09.500000"},
+    };
+    for (const auto& [text, formatted] : cases) {
+        const auto value = parseDateTime(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(formatDateTime(*value), formatted);
+    }
+}
+
+TEST(DateTimeTest, CountsFromTheEpoch)
+{
+    EXPECT_EQ(parseDateTime("1970-01-02")->microseconds, 86'400'000'000LL);
+    EXPECT_EQ(parseDateTime("1969-12-31 23:59:59")->microseconds, -1'000'000LL);
+    EXPECT_EQ(parseDateTime("1969-12-31 23:59:59.999999")->microseconds, -1LL);
+}
+
+TEST(DateTimeTest, RejectsInvalidTexts)
+{
+    const char* const texts[] = {
+        "",
+        "garbage",
+        "2024-13-01",
+        "2024-00-10",
+        "2024-01-00",
+        "2024-02-30",
+        "2023-02-29",
+        "1900-02-29",
+        "2024-04-31",
+        "2024-1-01",
+        "2024/01/01",
+        "2024-01-01x",
+        "2024-01-01 ",
+        "2024-01-01 12",
+        "2024-01-01 24:00",
+        "2024-01-01 12:60",
+        "2024-01-01 12:00:60",
+        "2024-01-01 12:00:00.",
+        "2024-01-01 12:00:00.1234567",
+        "2024-01-01 12:00:00.12a",
+        "2024-01-01 12:00:00 ",
+    };
+    for (const char* text : texts)
+        EXPECT_FALSE(parseDateTime(text)) << '"' << text << '"';
+}
+
+} // namespace

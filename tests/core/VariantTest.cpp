@@ -1,0 +1,62 @@
+#include "core/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace core;
+
+namespace {
+
+TEST(VariantTest, ToUnicodeOfEachKind)
+{
+    const std::pair<Variant, std::string> cases[] = {
+        {Variant(), ""},
+        {Variant::unicode("結束"), "結束"},
+        {Variant::unicode(""), ""},
+        {Variant::ansi("\xB5\xB2\xA7\xF4", kCodePageBig5), "結束"},
+        {Variant::ansi("caf\xE9", 1252), "café"},
+        {Variant::integer(-42), "-42"},
+        {Variant::integer(INT64_MAX), "9223372036854775807"},
+        {Variant::floating(1.5), "1.5"},
+        {Variant::floating(100), "100"},
+        {Variant::floating(0.1), "0.1"},
+        {Variant::boolean(true), "True"},
+        {Variant::boolean(false), "False"},
+        {Variant::dateTime(fromCivil({2024, 3, 5, 7, 8, 9, 0})), "2024-03-05 07:08:09"},
+        {Variant::bytes(std::string("\x00\x1F\xAB", 3)), "001FAB"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(value.toUnicode(), text);
+}
+
+TEST(VariantTest, RefilledVariantTakesTheNewKind)
+{
+    Variant value = Variant::ansi("\xB5\xB2", kCodePageBig5);
+    std::string out = "stale";
+
+    value.setUnicode("x");
+    EXPECT_EQ(value.type(), VarType::UnicodeString);
+    EXPECT_EQ(value.codePage(), kCodePageUtf8);
+    value.toUnicode(out);
+    EXPECT_EQ(out, "x");
+
+    value.setNull();
+    EXPECT_TRUE(value.isNull());
+    value.toUnicode(out);
+    EXPECT_EQ(out, "");
+}
+
+TEST(VariantTest, Equality)
+{
+    EXPECT_EQ(Variant(), Variant());
+    EXPECT_EQ(Variant::ansi("ab", 950), Variant::ansi("ab", 950));
+    EXPECT_NE(Variant::ansi("ab", 950), Variant::ansi("ab", 1252));
+    EXPECT_NE(Variant::ansi("ab", 65001), Variant::unicode("ab"));
+    EXPECT_NE(Variant::integer(1), Variant::boolean(true));
+    EXPECT_NE(Variant::unicode(""), Variant());
+    EXPECT_EQ(Variant::floating(NAN), Variant::floating(NAN));
+    EXPECT_EQ(Variant::floating(0.0), Variant::floating(-0.0));
+}
+
+} // namespace

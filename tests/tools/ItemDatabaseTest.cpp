@@ -1,0 +1,180 @@
+#include "SqliteReader.h"
+#include "TempFolder.h"
+
+#include "gendb/ItemDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace gendb;
+using gendbtest::Column;
+using gendbtest::fileNames;
+using gendbtest::readTable;
+using gendbtest::rowsOf;
+
+namespace {
+
+ItemRow item(std::initializer_list<std::optional<std::string>> values)
+{
+    ItemRow row;
+    std::copy(values.begin(), values.end(), row.values.begin());
+    return row;
+}
+
+const std::vector<ItemRow> kSampleRows = {
+    item({"A0000001", "Hex bolt M6x20", "M6x20", "PCS", "Silver", "ACME Industrial", "A-01-03", "SUS304", "Stock item",
+          "4710000000001"}),
+    item({"A0000002", "不鏽鋼螺絲 M6", std::nullopt, "個", "", std::nullopt, "一號倉", "鋁合金",
+          "本品為客戶指定規格，交貨時須附出廠檢驗報告及材質證明書", std::nullopt}),
+    item({"A0000003", "", "", "", "", "", "", "", "", ""}),
+};
+
+void writeFile(const std::filesystem::path& file, const std::string& content)
+{
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ItemDatabaseTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder folder;
+    const std::filesystem::path file = folder / "db1.mdb";
+};
+
+TEST_F(ItemDatabaseTest, WritesTheItemTableWithNullsEmptyTextsAndChinese)
+{
+    writeItemDatabase(file, kSampleRows);
+
+    const auto table = readTable(file);
+    const std::vector<Column> expectedColumns = {
+        {"item_no", "varchar(20)"},  {"item_name", "varchar(100)"}, {"item_1", "varchar(255)"},
+        {"item_2", "varchar(255)"},  {"item_3", "varchar(255)"},    {"item_4", "varchar(255)"},
+        {"item_5", "varchar(255)"},  {"item_6", "varchar(255)"},    {"item_7", "varchar(255)"},
+        {"item_8", "varchar(255)"},
+    };
+    EXPECT_EQ(table.columns, expectedColumns);
+    EXPECT_EQ(table.rows, rowsOf(kSampleRows));
+    EXPECT_EQ(fileNames(folder.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+TEST_F(ItemDatabaseTest, EmptyRowListGivesAnEmptyTable)
+{
+    writeItemDatabase(file, {});
+
+    const auto table = readTable(file);
+    EXPECT_EQ(table.columns.size(), 10u);
+    EXPECT_TRUE(table.rows.empty());
+}
+
+TEST_F(ItemDatabaseTest, CustomTableAndColumnsAreQuotedAndExtraValuesIgnored)
+{
+    TableOptions options;
+    options.tableName = "item \"master\"";
+    options.columnNames = {"ITEM_NO", "item name", "it\"em"};
+    options.declaredTypes = {"nvarchar(10)", "", "memo"};
+
+    writeItemDatabase(file, kSampleRows, options);
+
+    const auto table = readTable(file, options.tableName);
+    const std::vector<Column> expectedColumns = {{"ITEM_NO", "nvarchar(10)"}, {"item name", ""}, {"it\"em", "memo"}};
+    EXPECT_EQ(table.columns, expectedColumns);
+    EXPECT_EQ(table.rows, rowsOf(kSampleRows, 3));
+}
+
+TEST_F(ItemDatabaseTest, RejectsTableOptionsThatDoNotFitTheRows)
+{
+    TableOptions tooManyColumns;
+    tooManyColumns.columnNames.assign(11, "c");
+    TableOptions typesMismatch;
+    typesMismatch.declaredTypes = {"text", "text"};
+
+    for (const TableOptions& options : {tooManyColumns, typesMismatch}) {
+        EXPECT_THROW(writeItemDatabase(file, kSampleRows, options), GenDbError);
+        EXPECT_TRUE(fileNames(folder.path()).empty());
+    }
+}
+
+TEST_F(ItemDatabaseTest, RefusesToReplaceAnExistingFile)
+{
+    writeFile(file, "old content");
+
+    try {
+        writeItemDatabase(file, kSampleRows);
+        FAIL() << "an existing file was replaced";
+    } catch (const GenDbError& error) {
+        EXPECT_EQ(error.what(), "'" + file.string() + "' already exists; use --force to replace it");
+    }
+    EXPECT_EQ(readFile(file), "old content");
+    EXPECT_EQ(fileNames(folder.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+TEST_F(ItemDatabaseTest, ReplacesAnExistingDatabaseWhenAllowed)
+{
+    generateItemDatabase(file, 30);
+
+    writeItemDatabase(file, {kSampleRows[0]}, {}, Overwrite::Yes);
+
+    EXPECT_EQ(readTable(file).rows, rowsOf(std::vector<ItemRow>{kSampleRows[0]}));
+    EXPECT_EQ(fileNames(folder.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+TEST_F(ItemDatabaseTest, FailedWriteKeepsTheOldFileAndLeavesNothingBehind)
+{
+    writeFile(file, "old content");
+    TableOptions duplicateColumns;
+    duplicateColumns.columnNames = {"item_no", "ITEM_NO"};
+
+    EXPECT_THROW(writeItemDatabase(file, kSampleRows, duplicateColumns, Overwrite::Yes), GenDbError);
+
+    EXPECT_EQ(readFile(file), "old content");
+    EXPECT_EQ(fileNames(folder.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+TEST_F(ItemDatabaseTest, MissingFolderIsAnError)
+{
+    const auto missing = folder / "no-such-folder" / "db1.mdb";
+    try {
+        writeItemDatabase(missing, kSampleRows);
+        FAIL() << "wrote into a missing folder";
+    } catch (const GenDbError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("cannot write '" + missing.string() + "': ", 0), 0u)
+            << error.what();
+    }
+}
+
+TEST_F(ItemDatabaseTest, GeneratedDatabaseHoldsTheGeneratedItemsInOrder)
+{
+    constexpr std::size_t kCount = 500;
+    constexpr std::uint64_t kSeed = 42;
+
+    generateItemDatabase(file, kCount, kSeed);
+
+    std::vector<ItemRow> expected;
+    for (std::size_t i = 0; i < kCount; ++i)
+        expected.push_back(generateItem(i, kSeed));
+    EXPECT_EQ(readTable(file).rows, rowsOf(expected));
+}
+
+TEST_F(ItemDatabaseTest, GeneratedDatabaseTakesTableOptions)
+{
+    TableOptions withoutItem8;
+    withoutItem8.columnNames.assign(kItemColumns.begin(), kItemColumns.end() - 1);
+
+    generateItemDatabase(file, 5, 1, Overwrite::No, withoutItem8);
+
+    const auto table = readTable(file);
+    ASSERT_EQ(table.columns.size(), 9u);
+    EXPECT_EQ(table.columns.back().name, "item_7");
+    EXPECT_EQ(table.rows, rowsOf(std::vector<ItemRow>{generateItem(0, 1), generateItem(1, 1), generateItem(2, 1),
+                                                      generateItem(3, 1), generateItem(4, 1)},
+                                 9));
+}
+
+} // namespace

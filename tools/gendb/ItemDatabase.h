@@ -1,0 +1,37 @@
+#pragma once
+#include "GenDbError.h"
+#include "ItemGenerator.h"
+#include "ItemRow.h"
+#include "Overwrite.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gendb {
+
+// The shape of the item table. Tests rename or drop columns to make faulty databases.
+struct TableOptions {
+    std::string tableName = "bas_item_master";
+    // Empty: kItemColumns. Otherwise 1 to 10 names; row values are taken by position
+    // and those past the last column are ignored.
+    std::vector<std::string> columnNames;
+    // Empty: "varchar(20)" for the first column, "varchar(100)" for the second and
+    // "varchar(255)" for the others. Otherwise one SQL type per column, written into
+    // the CREATE TABLE as it is ("" for a column without a type).
+    std::vector<std::string> declaredTypes;
+};
+
+// Makes `file` a new SQLite database holding the item table with `rows`, all written in
+// one transaction into a temporary file that then takes the file's place. An existing
+// file is kept unless `overwrite` is Yes, and a failed write changes nothing.
+void writeItemDatabase(const std::filesystem::path& file, const std::vector<ItemRow>& rows,
+                       const TableOptions& options = {}, Overwrite overwrite = Overwrite::No);
+
+// The same with `count` items made by generateItem(0 .. count-1, seed).
+void generateItemDatabase(const std::filesystem::path& file, std::size_t count, std::uint64_t seed = 1,
+                          Overwrite overwrite = Overwrite::No, const TableOptions& options = {});
+
+} // namespace gendb
