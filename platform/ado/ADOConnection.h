@@ -1,0 +1,56 @@
+#pragma once
+#include "ConnectionClient.h"
+#include "Provider.h"
+
+#include "core/Component.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ado {
+
+// A connection to one database, made through the provider that the connection
+// string names. Closed until Open() or the first query or command that needs it;
+// a failed Open leaves it closed and the next one tries again.
+class TADOConnection : public core::TComponent {
+public:
+    explicit TADOConnection(core::TComponent* owner = nullptr);
+    ~TADOConnection() override;
+
+    const std::string& ConnectionString() const { return connectionString_; }
+    // Throws EOleException while the connection is open.
+    void SetConnectionString(std::string text);
+    // Never prompts: there is no login dialog; kept as a setting only.
+    bool LoginPrompt() const { return loginPrompt_; }
+    void SetLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
+    // When false, the connection closes as soon as no query holds a result.
+    bool KeepConnection() const { return keepConnection_; }
+    void SetKeepConnection(bool keep) { keepConnection_ = keep; }
+
+    bool Connected() const { return session_ != nullptr; }
+    void Open();
+    // Closes every query's result first, then the database.
+    void Close();
+
+    // The open session, opening the connection on first need.
+    ProviderSession& session();
+
+    // Where provider names are looked up; ProviderRegistry::builtIn() unless set.
+    void SetProviderRegistry(ProviderRegistry& registry) { registry_ = &registry; }
+
+private:
+    friend class ConnectionClient;
+    void attach(ConnectionClient& client);
+    void detach(ConnectionClient& client);
+    void releaseIfUnused();
+
+    std::string connectionString_;
+    bool loginPrompt_ = true;
+    bool keepConnection_ = true;
+    ProviderRegistry* registry_;
+    std::unique_ptr<ProviderSession> session_;
+    std::vector<ConnectionClient*> clients_;
+};
+
+} // namespace ado

@@ -1,0 +1,103 @@
+#include "ADOQuery.h"
+
+#include "core/AsciiCase.h"
+#include "dataset/DatabaseError.h"
+
+#include <string>
+
+namespace ado {
+
+TADOQuery::TADOQuery(core::TComponent* owner) : core::TComponent(owner) {}
+
+TADOQuery::~TADOQuery()
+{
+    Close();
+}
+
+void TADOQuery::Open()
+{
+    if (Active())
+        return;
+    ProviderSession& session = this->session(Name());
+    std::unique_ptr<ProviderCursor> cursor = session.openQuery(sql_.Text());
+    std::vector<std::unique_ptr<TADOField>> fields;
+    fields.reserve(cursor->columns().size());
+    for (std::size_t i = 0; i < cursor->columns().size(); ++i)
+        fields.push_back(std::make_unique<TADOField>(*cursor, currentRow_, i));
+    currentRow_ = 0;
+    cursor_ = std::move(cursor);
+    fields_ = std::move(fields);
+}
+
+void TADOQuery::Close()
+{
+    if (!Active())
+        return;
+    closeResult();
+    resultReleased();
+}
+
+void TADOQuery::closeResult()
+{
+    fields_.clear(); // fields refer to the cursor
+    cursor_.reset();
+}
+
+void TADOQuery::requireActive() const
+{
+    if (Active())
+        return;
+    const std::string prefix = Name().empty() ? std::string() : Name() + ": ";
+    throw ds::EDatabaseError(prefix + "Cannot perform this operation on a closed dataset");
+}
+
+bool TADOQuery::Eof() const
+{
+    requireActive();
+    return cursor_->atEnd();
+}
+
+void TADOQuery::Next()
+{
+    requireActive();
+    cursor_->next();
+    ++currentRow_;
+}
+
+TADOField& TADOQuery::Fields(std::size_t index)
+{
+    requireActive();
+    if (index >= fields_.size())
+        throw ds::EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    return *fields_[index];
+}
+
+TADOField* TADOQuery::FindField(std::string_view name)
+{
+    requireActive();
+    for (const auto& field : fields_)
+        if (core::sameTextAscii(field->FieldName(), name))
+            return field.get();
+    return nullptr;
+}
+
+TADOField& TADOQuery::FieldByName(std::string_view name)
+{
+    if (TADOField* field = FindField(name))
+        return *field;
+    throw ds::EDatabaseError("Field '" + std::string(name) + "' not found");
+}
+
+std::vector<ds::FieldDesc> TADOQuery::describeColumns() const
+{
+    requireActive();
+    return cursor_->columns();
+}
+
+void TADOQuery::writeCurrentRow(ds::PacketWriter& writer) const
+{
+    requireActive();
+    cursor_->writeRow(writer);
+}
+
+} // namespace ado

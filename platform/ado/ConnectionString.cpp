@@ -1,0 +1,103 @@
+#include "ConnectionString.h"
+
+#include "OleException.h"
+
+#include "core/AsciiCase.h"
+
+namespace ado {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void invalidAttribute() { throw EOleException("Invalid connection string attribute"); }
+
+// Reads a value starting at `pos` (just after '=') up to the ';' that ends its
+// segment or the end of the text; leaves `pos` on that ';' or at the end.
+std::string readValue(std::string_view text, std::size_t& pos)
+{
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
+        const char quote = text[pos++];
+        std::string value;
+        for (;;) {
+            if (pos >= text.size())
+                invalidAttribute(); // no closing quote
+            if (text[pos] == quote) {
+                if (pos + 1 < text.size() && text[pos + 1] == quote) {
+                    value.push_back(quote);
+                    pos += 2;
+                    continue;
+                }
+                ++pos;
+                break;
+            }
+            value.push_back(text[pos++]);
+        }
+        while (pos < text.size() && isBlank(text[pos]))
+            ++pos;
+        if (pos < text.size() && text[pos] != ';')
+            invalidAttribute(); // text after the closing quote
+        return value;
+    }
+    const std::size_t end = std::min(text.find(';', pos), text.size());
+    std::string value(trim(text.substr(pos, end - pos)));
+    pos = end;
+    return value;
+}
+
+} // namespace
+
+ConnectionString ConnectionString::parse(std::string_view text)
+{
+    ConnectionString result;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t separator = text.find_first_of("=;", pos);
+        if (separator == std::string_view::npos || text[separator] == ';') {
+            const std::size_t end = std::min(separator, text.size());
+            if (!trim(text.substr(pos, end - pos)).empty())
+                invalidAttribute();
+            pos = end + 1; // an empty segment
+            continue;
+        }
+        const std::string_view key = trim(text.substr(pos, separator - pos));
+        if (key.empty())
+            invalidAttribute();
+        pos = separator + 1;
+        std::string value = readValue(text, pos);
+        result.set(std::string(key), std::move(value));
+        ++pos; // past the ';'
+    }
+    return result;
+}
+
+std::optional<std::string> ConnectionString::value(std::string_view key) const
+{
+    const std::string_view wanted = trim(key);
+    for (const auto& [name, value] : settings_)
+        if (core::sameTextAscii(name, wanted))
+            return value;
+    return std::nullopt;
+}
+
+void ConnectionString::set(std::string key, std::string value)
+{
+    for (auto& setting : settings_)
+        if (core::sameTextAscii(setting.first, key)) {
+            setting.second = std::move(value);
+            return;
+        }
+    settings_.emplace_back(std::move(key), std::move(value));
+}
+
+} // namespace ado

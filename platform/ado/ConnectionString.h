@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ado {
+
+// The settings of a connection string: "Key=Value" segments separated by ';'.
+// Keys and values are trimmed; a value may be quoted with "..." or '...' (a
+// doubled quote inside stands for one), so that it can hold ';' or '='. Empty
+// segments are ignored; a segment without '=' is an error. Keys compare without
+// regard to letter case, and a later duplicate key replaces the earlier value.
+class ConnectionString {
+public:
+    // Throws EOleException("Invalid connection string attribute") on a malformed segment.
+    static ConnectionString parse(std::string_view text);
+
+    std::optional<std::string> value(std::string_view key) const;
+    // In order of first appearance, each key once, as first spelled.
+    const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
+
+private:
+    void set(std::string key, std::string value);
+
+    std::vector<std::pair<std::string, std::string>> settings_;
+};
+
+} // namespace ado

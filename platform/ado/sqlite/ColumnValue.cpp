@@ -1,0 +1,131 @@
+#include "ColumnValue.h"
+
+#include "ado/OleException.h"
+
+#include "core/AsciiCase.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ado::sqlite {
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+template <typename Number>
+bool parseWhole(std::string_view text, Number& value)
+{
+    text = trimmed(text);
+    if (text.size() > 1 && text.front() == '+')
+        text.remove_prefix(1);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+bool integralDouble(double value, std::int64_t& out)
+{
+    // 2^63 itself is out of range; every double below it in magnitude converts exactly.
+    if (!(std::trunc(value) == value && value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return false;
+    out = static_cast<std::int64_t>(value);
+    return true;
+}
+
+} // namespace
+
+std::int64_t ColumnValue::integer() const
+{
+    switch (sqlite3_column_type(statement_, column_)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(statement_, column_);
+    case SQLITE_FLOAT: {
+        std::int64_t value = 0;
+        if (integralDouble(sqlite3_column_double(statement_, column_), value))
+            return value;
+        break;
+    }
+    case SQLITE_TEXT: {
+        std::int64_t value = 0;
+        if (parseWhole(text(), value))
+            return value;
+        break;
+    }
+    default: break;
+    }
+    invalid("a valid integer");
+}
+
+double ColumnValue::floating() const
+{
+    switch (sqlite3_column_type(statement_, column_)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_column_double(statement_, column_);
+    case SQLITE_TEXT: {
+        double value = 0;
+        if (parseWhole(text(), value))
+            return value;
+        break;
+    }
+    default: break;
+    }
+    invalid("a valid number");
+}
+
+bool ColumnValue::boolean() const
+{
+    switch (sqlite3_column_type(statement_, column_)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(statement_, column_) != 0;
+    case SQLITE_FLOAT: return sqlite3_column_double(statement_, column_) != 0.0;
+    case SQLITE_TEXT: {
+        const std::string_view value = trimmed(text());
+        std::int64_t number = 0;
+        if (parseWhole(value, number))
+            return number != 0;
+        if (core::sameTextAscii(value, "true"))
+            return true;
+        if (core::sameTextAscii(value, "false"))
+            return false;
+        break;
+    }
+    default: break;
+    }
+    invalid("a valid boolean");
+}
+
+core::DateTime ColumnValue::dateTime() const
+{
+    switch (sqlite3_column_type(statement_, column_)) {
+    case SQLITE_INTEGER: {
+        // Unix seconds; beyond this the microseconds would not fit.
+        constexpr std::int64_t kLimit = 9'223'372'036'854;
+        const std::int64_t seconds = sqlite3_column_int64(statement_, column_);
+        if (seconds > -kLimit && seconds < kLimit)
+            return core::DateTime{seconds * 1'000'000};
+        break;
+    }
+    case SQLITE_TEXT:
+        if (auto value = core::parseDateTime(trimmed(text())))
+            return *value;
+        break;
+    default: break;
+    }
+    invalid("a valid date and time");
+}
+
+void ColumnValue::invalid(std::string_view what) const
+{
+    const std::string held = sqlite3_column_type(statement_, column_) == SQLITE_BLOB
+                                 ? std::string("binary data")
+                                 : "'" + std::string(text()) + "'";
+    const char* sql = sqlite3_sql(statement_);
+    throw EOleException("Column '" + name_ + "' holds " + held + ", which is not " + std::string(what) + ".", 0,
+                        sql ? sql : "");
+}
+
+} // namespace ado::sqlite

@@ -1,0 +1,33 @@
+#pragma once
+#include "Database.h"
+
+#include "ado/Provider.h"
+
+#include <vector>
+
+namespace ado::sqlite {
+
+// The rows of one prepared SELECT, stepped one by one. Column types are worked
+// out once from the declared types; each value is converted as it is read.
+class Cursor final : public ProviderCursor {
+public:
+    // Takes a prepared statement that returns columns and steps to its first row.
+    Cursor(const Database& database, StatementHandle statement);
+
+    const std::vector<ds::FieldDesc>& columns() const override { return columns_; }
+    bool atEnd() const override { return atEnd_; }
+    void next() override;
+    void readValue(std::size_t column, core::Variant& out) const override;
+    void writeRow(ds::PacketWriter& writer) const override;
+
+private:
+    void step();
+    void requireRow() const;
+
+    const Database& database_;
+    StatementHandle statement_;
+    std::vector<ds::FieldDesc> columns_;
+    bool atEnd_ = false;
+};
+
+} // namespace ado::sqlite

@@ -1,0 +1,91 @@
+#include "Database.h"
+
+#include "ErrorMessage.h"
+
+#include "ado/OleException.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace ado::sqlite {
+namespace {
+
+// How long to wait for another program's lock before reporting it.
+constexpr int kBusyTimeoutMilliseconds = 1500;
+
+} // namespace
+
+Database::Database(std::string path) : path_(std::move(path))
+{
+    struct stat status {};
+    if (::stat(path_.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw EOleException("Could not find file '" + path_ + "'.", SQLITE_CANTOPEN);
+        throw EOleException("Could not open file '" + path_ + "': " + std::generic_category().message(error)
+                                + ".",
+                            SQLITE_CANTOPEN);
+    }
+    // A folder, pipe or device is no database, and opening some of them would block.
+    if (!S_ISREG(status.st_mode))
+        throw EOleException("The path '" + path_ + "' is not a file.", SQLITE_CANTOPEN);
+
+    const bool markedReadOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const int flags = SQLITE_OPEN_NOMUTEX | (markedReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK)
+        fail(rc, {});
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMilliseconds);
+
+    // SQLite reads the file lazily; reading the schema now makes a damaged or foreign file fail at open.
+    StatementHandle check = prepare("PRAGMA schema_version");
+    const int checked = sqlite3_step(check.get());
+    if (checked != SQLITE_ROW)
+        fail(checked, {});
+}
+
+StatementHandle Database::prepare(std::string_view sql) const
+{
+    if (sql.size() > std::size_t(INT_MAX))
+        throw EOleException("The SQL statement is too long.", SQLITE_TOOBIG, std::string(sql));
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), int(sql.size()), &raw, &tail);
+    StatementHandle statement(raw);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    if (!statement)
+        throw EOleException("The SQL statement is empty.", 0, std::string(sql));
+    if (!onlyBlanksAndComments(tail, sql.data() + sql.size()))
+        throw EOleException("The SQL text holds more than one statement.", 0, std::string(sql));
+    return statement;
+}
+
+bool Database::onlyBlanksAndComments(const char* text, const char* end) const
+{
+    while (text < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* after = nullptr;
+        const int rc = sqlite3_prepare_v2(db_.get(), text, int(end - text), &raw, &after);
+        StatementHandle statement(raw);
+        if (rc != SQLITE_OK || statement)
+            return false;
+        if (after == nullptr || after <= text)
+            return true;
+        text = after;
+    }
+    return true;
+}
+
+void Database::fail(int code, std::string_view sql) const
+{
+    const char* engineMessage = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
+    throw EOleException(errorMessage(code, engineMessage, path_), code, std::string(sql));
+}
+
+} // namespace ado::sqlite

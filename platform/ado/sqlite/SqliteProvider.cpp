@@ -1,0 +1,25 @@
+#include "SqliteProvider.h"
+
+#include "Session.h"
+
+#include "ado/OleException.h"
+
+#include <filesystem>
+
+namespace ado::sqlite {
+
+std::unique_ptr<ProviderSession> SqliteProvider::open(const ConnectionString& settings)
+{
+    const std::string source = settings.value("Data Source").value_or("");
+    if (source.empty())
+        throw EOleException("The connection string names no database file (Data Source).");
+    // Made absolute so that the name always means a file (never SQLite's in-memory or temporary
+    // database) and errors show where it was looked for. ".." is left to the file system.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(source, error);
+    if (error)
+        throw EOleException("Could not find file '" + source + "'.");
+    return std::make_unique<Session>(path.string());
+}
+
+} // namespace ado::sqlite

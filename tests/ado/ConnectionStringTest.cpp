@@ -1,0 +1,65 @@
+#include "ado/ConnectionString.h"
+#include "ado/OleException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ado::ConnectionString;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct ParseCase {
+    const char* text;
+    Settings expected;
+};
+
+class ConnectionStringParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ConnectionStringParse, GivesTheSettings)
+{
+    EXPECT_EQ(ConnectionString::parse(GetParam().text).settings(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConnectionStringParse,
+    ::testing::Values(
+        ParseCase{"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=db1.mdb;Persist Security Info=False",
+                  {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", "db1.mdb"},
+                   {"Persist Security Info", "False"}}},
+        ParseCase{"", {}},
+        ParseCase{" ; ;;", {}},
+        ParseCase{"  Data Source  =  my file.mdb  ;", {{"Data Source", "my file.mdb"}}},
+        ParseCase{"Data Source=\"a;b=c.mdb\"", {{"Data Source", "a;b=c.mdb"}}},
+        ParseCase{"Data Source='it''s.mdb' ; Mode=Read", {{"Data Source", "it's.mdb"}, {"Mode", "Read"}}},
+        ParseCase{"Password=\"say \"\"hi\"\"\"", {{"Password", "say \"hi\""}}},
+        ParseCase{"Data Source=\" padded \"", {{"Data Source", " padded "}}},
+        ParseCase{"Key=", {{"Key", ""}}},
+        ParseCase{"Key=a=b", {{"Key", "a=b"}}},
+        // A later duplicate wins, whatever its letter case; the first spelling of the key stays.
+        ParseCase{"Data Source=a.mdb;DATA SOURCE=b.mdb", {{"Data Source", "b.mdb"}}}));
+
+TEST(ConnectionString, LooksKeysUpWithoutRegardToCaseOrBlanks)
+{
+    const auto settings = ConnectionString::parse("Provider=X;Data Source=db1.mdb");
+    EXPECT_EQ(settings.value("data source"), "db1.mdb");
+    EXPECT_EQ(settings.value(" PROVIDER "), "X");
+    EXPECT_EQ(settings.value("User ID"), std::nullopt);
+}
+
+class ConnectionStringInvalid : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConnectionStringInvalid, IsRefused)
+{
+    try {
+        ConnectionString::parse(GetParam());
+        ADD_FAILURE() << "accepted: " << GetParam();
+    } catch (const ado::EOleException& error) {
+        EXPECT_STREQ(error.what(), "Invalid connection string attribute");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConnectionStringInvalid,
+                         ::testing::Values("Provider=X;db1.mdb", "justtext", "=value", "Data Source=\"open",
+                                           "Data Source=\"a\"b"));
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "TestDatabase.h"
+
+#include "ado/ADOCommand.h"
+#include "ado/ADOConnection.h"
+#include "ado/ADOQuery.h"
+#include "ado/OleException.h"
+
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using adotest::DatabaseTest;
+using adotest::expectError;
+using ado::EOleException;
+
+// Works in another folder for the life of the guard.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+const char* const kProviderMissing = "Provider cannot be found. It may not be properly installed.";
+
+class ConnectionTest : public DatabaseTest {};
+
+TEST_F(ConnectionTest, UnknownOrMissingProviderIsReported)
+{
+    for (const char* text : {"Provider=Microsoft.Jet.OLEDB.3.51;Data Source=db1.mdb", "Data Source=db1.mdb"}) {
+        ado::TADOConnection unknown;
+        unknown.SetConnectionString(text);
+        expectError<EOleException>([&] { unknown.Open(); }, kProviderMissing);
+        EXPECT_FALSE(unknown.Connected());
+    }
+}
+
+TEST_F(ConnectionTest, ProviderNameIgnoresLetterCase)
+{
+    createDatabase("create table t(a text);");
+    ado::TADOConnection lower;
+    lower.SetConnectionString("provider=microsoft.jet.oledb.4.0;data source=" + file().string());
+    lower.Open();
+    EXPECT_TRUE(lower.Connected());
+}
+
+TEST_F(ConnectionTest, MissingFileIsReportedAndNotCreated)
+{
+    expectError<EOleException>([&] { connection.Open(); }, "Could not find file '" + file().string() + "'.");
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(ConnectionTest, OpensOnceTheMissingFileExists)
+{
+    EXPECT_THROW(connection.Open(), EOleException);
+    createDatabase("create table t(a text);");
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, FileThatIsNotADatabaseFailsAtOpen)
+{
+    std::ofstream(file()) << std::string(4096, 'x') << "\nthis is a text file, not a database\n";
+    try {
+        connection.Open();
+        ADD_FAILURE() << "opened a text file";
+    } catch (const EOleException& error) {
+        EXPECT_EQ(error.what(), "The file '" + file().string() + "' is not a database or is damaged.");
+        EXPECT_EQ(error.code() & 0xFF, SQLITE_NOTADB);
+    }
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, DatabaseLockedByAnotherProgramIsReported)
+{
+    createDatabase("create table t(a text);");
+    adotest::DirectConnection other(file());
+    other.exec("begin exclusive;");
+    expectError<EOleException>([&] { connection.Open(); },
+                               "The database '" + file().string() + "' is locked by another program.");
+    EXPECT_FALSE(connection.Connected());
+    other.exec("commit;");
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, ReadOnlyFileLoadsButRefusesChanges)
+{
+    createDatabase("create table t(a text); insert into t values('kept');");
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                             | std::filesystem::perms::others_read);
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().Add("select a from t");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("a").AsString(), "kept");
+    query.Close();
+
+    ado::TADOCommand command;
+    command.SetConnection(&connection);
+    command.SetCommandText("update t set a='changed'");
+    try {
+        command.Execute();
+        ADD_FAILURE() << "a read-only file was changed";
+    } catch (const EOleException& error) {
+        EXPECT_EQ(error.what(), "The database '" + file().string() + "' is read-only; it cannot be changed.");
+        EXPECT_EQ(error.sql(), "update t set a='changed'");
+    }
+    EXPECT_EQ(adotest::DirectConnection(file()).scalar("select a from t"), "kept");
+}
+
+TEST_F(ConnectionTest, RelativeDataSourceIsTakenFromTheCurrentFolder)
+{
+    createDatabase("create table t(a text);");
+    const CurrentFolder inFolder(folder.path());
+    ado::TADOConnection relative;
+    relative.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=db1.mdb");
+    EXPECT_NO_THROW(relative.Open());
+    ado::TADOConnection missing;
+    missing.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=other.mdb");
+    expectError<EOleException>([&] { missing.Open(); },
+                               "Could not find file '" + (folder.path() / "other.mdb").string() + "'.");
+}
+
+TEST_F(ConnectionTest, QueryOpensTheConnectionWhichOutlivesIt)
+{
+    createDatabase("create table t(a text);");
+    {
+        ado::TADOQuery query;
+        query.SetConnection(&connection);
+        query.SQL().Add("select a from t");
+        query.Open();
+        EXPECT_TRUE(connection.Connected());
+    }
+    EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, WithoutKeepConnectionItClosesWhenTheLastResultGoes)
+{
+    createDatabase("create table t(a text);");
+    connection.SetKeepConnection(false);
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().Add("select a from t");
+    query.Open();
+    EXPECT_TRUE(connection.Connected());
+    query.Close();
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, ClosingOrDestroyingTheConnectionClosesItsQueries)
+{
+    createDatabase("create table t(a text); insert into t values('x');");
+    auto owned = std::make_unique<ado::TADOConnection>();
+    owned->SetConnectionString(connection.ConnectionString());
+    ado::TADOQuery query;
+    query.SetConnection(owned.get());
+    query.SQL().Add("select a from t");
+    query.Open();
+    owned->Close();
+    EXPECT_FALSE(query.Active());
+
+    query.Open();
+    owned.reset();
+    EXPECT_FALSE(query.Active());
+    EXPECT_EQ(query.Connection(), nullptr);
+}
+
+TEST_F(ConnectionTest, ConnectionStringIsFixedWhileOpen)
+{
+    createDatabase("create table t(a text);");
+    connection.Open();
+    EXPECT_THROW(connection.SetConnectionString("Provider=Other"), EOleException);
+    connection.Close();
+    connection.SetConnectionString("Provider=Other");
+    EXPECT_EQ(connection.ConnectionString(), "Provider=Other");
+}
+
+TEST_F(ConnectionTest, CustomRegistryReplacesTheBuiltInProviders)
+{
+    ado::ProviderRegistry empty;
+    connection.SetProviderRegistry(empty);
+    createDatabase("create table t(a text);");
+    expectError<EOleException>([&] { connection.Open(); }, kProviderMissing);
+}
+
+} // namespace
