@@ -23,6 +23,7 @@ public:
     // builds its fields from the packet's column descriptions and opens on its
     // rows with the first row current. If anything fails the dataset stays
     // closed with no fields and FieldDefs() empty, and the error is thrown.
+    // Views hear ActiveChanged (closed), ActiveChanged (open), DataSetChanged.
     void SetData(DataPacket packet);
     // The dataset's columns and stored rows as a packet.
     DataPacket Data() const;
@@ -30,7 +31,8 @@ public:
     // Removes every row (a row being appended included) and keeps the columns.
     void EmptyDataSet();
 
-    // Bytes the engine holds for the rows (storage blocks and row index, by capacity).
+    // Bytes the engine holds for the rows: storage blocks and row index by
+    // capacity, and the buffers of the current and the pending row.
     std::size_t CacheBytes() const;
 
 protected:
@@ -42,6 +44,9 @@ protected:
     void doStoreRow(std::size_t row, const std::vector<core::Variant>& values) override;
 
 private:
+    std::vector<FieldDesc> fieldDescs() const; // the fields' descriptions, code pages resolved
+    void checkCell(std::size_t row, std::size_t column) const;
+
     RecordStore store_;
 };
 

@@ -9,7 +9,7 @@ class TDataSource;
 enum class DataEvent {
     ActiveChanged,   // opened or closed
     DataSetChanged,  // anything may have changed: columns, rows, current row; show it all anew
-    RowInserted,     // a row appeared at `row` (Append/Insert)
+    RowInserted,     // a row appeared at `row` (Append/Insert); it is the current row
     RowDeleted,      // the row at `row` went away (Delete, Cancel of an inserted row)
     RecordChanged,   // values of the row at `row` changed (SetValue while editing, Post, Cancel)
     Scrolled,        // the current row moved to `row`
@@ -22,7 +22,9 @@ struct DataChange {
 };
 
 // A view's link to a data source. The data source forwards each change of its
-// dataset unless the dataset's display updates are suspended.
+// dataset unless the dataset's display updates are suspended. A link also hears
+// ActiveChanged when it gets another source, when its source gets another
+// dataset, and when either goes away; dataEvent() must not throw.
 class TDataLink {
 public:
     TDataLink() = default;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ namespace ds {
 //   rowData: rowCount x columnCount values, each a LEB128 varint L (0 = null,
 //            else L-1 payload bytes follow). Payloads: text and blobs as bytes
 //            (UTF-8 for WideString, the column's code page for String),
-//            Integer/Float/DateTime 8 bytes, Boolean 1 byte.
+//            Integer/Float/DateTime 8 bytes, Boolean 1 byte (0 or 1).
 //   "PDLI"
 // The row data is exactly the form in which the client dataset keeps its rows,
 // so a packet's rows are taken over without touching their values.
@@ -55,56 +56,14 @@ public:
     void commit(std::size_t count) { size_ += count; }
     void append(const void* bytes, std::size_t count);
     void clear() { size_ = 0; }
+    // Gives back unused capacity (the data may move).
+    void shrinkToFit();
 
 private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
-
-// One data packet: column descriptions followed by all rows. Move-only.
-struct DataPacket {
-    ByteBuffer bytes;
-};
-
-// Builds a packet into one growing buffer: construct with the columns, add each
-// row's values in column order, endRow() after each row, then finish().
-class PacketWriter {
-public:
-    explicit PacketWriter(const std::vector<FieldDesc>& columns, std::size_t expectedBytes = 0);
-
-    void addNull();
-    void addText(std::string_view bytes); // WideString, String and Blob payloads
-    void addInteger(std::int64_t value);
-    void addFloat(double value);
-    void addBoolean(bool value);
-    void addDateTime(core::DateTime value);
-    void endRow();
-
-    DataPacket finish();
-
-private:
-    ByteBuffer buffer_;
-    std::size_t columnCount_ = 0;
-    std::size_t valuesInRow_ = 0;
-    std::uint64_t rowCount_ = 0;
-    std::size_t rowCountOffset_ = 0;
-    std::size_t rowDataOffset_ = 0;
-};
-
-// What a validated packet holds. `rowData` points into the packet's bytes.
-struct PacketContents {
-    std::vector<FieldDesc> columns;
-    std::uint64_t rowCount = 0;
-    std::size_t rowDataOffset = 0;
-    std::size_t rowDataLength = 0;
-};
-
-// Checks the whole packet (framing, every column description, every value's
-// length and fixed-size payloads, end marker, no trailing bytes) and throws
-// EDataPacketError before anything is returned. When `rowStarts` is given it
-// receives the offset (from the packet's start) of every row.
-PacketContents readPacket(std::string_view packet, std::vector<std::size_t>* rowStarts = nullptr);
 
 // Encoding of one value in the row data; shared by the packet and the record store.
 namespace rowcodec {
@@ -120,5 +79,64 @@ inline std::size_t putVarint(char* out, std::uint64_t value)
 }
 inline constexpr std::size_t kMaxVarint = 10;
 } // namespace rowcodec
+
+// One data packet: column descriptions followed by all rows. Move-only.
+struct DataPacket {
+    ByteBuffer bytes;
+};
+
+// Builds a packet into one growing buffer: construct with the columns, add each
+// row's values in column order, endRow() after each row, then finish().
+class PacketWriter {
+public:
+    explicit PacketWriter(const std::vector<FieldDesc>& columns, std::size_t expectedBytes = 0);
+
+    void addNull()
+    {
+        *buffer_.grow(1) = 0;
+        buffer_.commit(1);
+        ++valuesInRow_;
+    }
+    void addText(std::string_view bytes) // WideString, String and Blob payloads
+    {
+        char* out = buffer_.grow(rowcodec::kMaxVarint + bytes.size());
+        const std::size_t n = rowcodec::putVarint(out, std::uint64_t(bytes.size()) + 1);
+        if (!bytes.empty())
+            std::memcpy(out + n, bytes.data(), bytes.size());
+        buffer_.commit(n + bytes.size());
+        ++valuesInRow_;
+    }
+    void addInteger(std::int64_t value);
+    void addFloat(double value);
+    void addBoolean(bool value);
+    void addDateTime(core::DateTime value);
+    void endRow();
+    // Whole rows already in the row encoding (as a record store keeps them).
+    void addEncodedRows(std::string_view rowData, std::uint64_t rowCount);
+
+    DataPacket finish();
+
+private:
+    ByteBuffer buffer_;
+    std::size_t columnCount_ = 0;
+    std::size_t valuesInRow_ = 0;
+    std::uint64_t rowCount_ = 0;
+    std::size_t rowCountOffset_ = 0;
+    std::size_t rowDataOffset_ = 0;
+};
+
+// What a validated packet holds; the row data lies at `rowDataOffset` in the packet's bytes.
+struct PacketContents {
+    std::vector<FieldDesc> columns;
+    std::uint64_t rowCount = 0;
+    std::size_t rowDataOffset = 0;
+    std::size_t rowDataLength = 0;
+};
+
+// Checks the whole packet (framing, every column description, every value's
+// length and fixed-size payloads, end marker, no trailing bytes) and throws
+// EDataPacketError before anything is returned. When `rowStarts` is given it
+// receives the offset (from the packet's start) of every row.
+PacketContents readPacket(std::string_view packet, std::vector<std::size_t>* rowStarts = nullptr);
 
 } // namespace ds

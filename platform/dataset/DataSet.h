@@ -20,6 +20,9 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // in an empty dataset, on none (RecNo() == -1, Eof() and Bof() both true).
 // While a row is appended or inserted it is part of the table at the cursor's
 // position, unstored: Post stores it, Cancel takes it out again.
+// First sets Bof and Last sets Eof; Next on the last row and Prior on the first
+// stay where they are and set Eof or Bof; any other move clears both. A move,
+// Append or Insert while a row is being edited or inserted posts that row first.
 class TDataSet : public core::TComponent {
 public:
     explicit TDataSet(core::TComponent* owner = nullptr);
@@ -33,6 +36,7 @@ public:
 
     // --- columns ----------------------------------------------------------
     // Definitions the dataset opens with; what a packet brings replaces them.
+    // The fields exist while the dataset is open: Close and SetData destroy them.
     std::vector<FieldDesc>& FieldDefs() { return fieldDefs_; }
     const std::vector<FieldDesc>& FieldDefs() const { return fieldDefs_; }
     const TFields& Fields() const { return fields_; }
@@ -54,8 +58,8 @@ public:
     // --- editing ----------------------------------------------------------
     void Append(); // a new, empty row after the last; it becomes the current row
     void Insert(); // a new, empty row before the current one
-    void Edit();   // start changing the current row
-    void Post();   // store the row being edited or inserted; it stays current
+    void Edit();   // start changing the current row (in an empty dataset: Insert)
+    void Post();   // store the row being edited or inserted; it stays current (throws in Browse)
     void Cancel(); // drop pending changes; an inserted row goes away again
     void Delete(); // remove the current row (cancels an insert)
     bool Modified() const { return modified_; }
@@ -76,7 +80,8 @@ public:
     [[noreturn]] void raise(const std::string& message) const;
     void checkActive() const;
 
-    // Code page that String columns with code page 0 use; by default the system's ANSI code page.
+    // Code page that String columns with code page 0 get when the dataset opens;
+    // by default the system's ANSI code page.
     core::CodePage AnsiCodePage() const { return ansiCodePage_; }
     void SetAnsiCodePage(core::CodePage codePage) { ansiCodePage_ = codePage; }
 
@@ -89,16 +94,31 @@ protected:
     virtual void doLoadRow(std::size_t row, std::vector<core::Variant>& values) const = 0;
     virtual void doStoreRow(std::size_t row, const std::vector<core::Variant>& values) = 0;
 
+    // Fields for `defs`; a String column whose code page is 0 gets AnsiCodePage().
     void buildFields(const std::vector<FieldDesc>& defs);
+    void dropFields();
     void openWithStorageReady(); // state to Browse, cursor to the first row, events
     void notify(const DataChange& change);
     void setCursor(std::ptrdiff_t row, bool bof, bool eof);
+    // Back to Browse without storing; for a concrete dataset that drops the pending row itself.
+    void abandonEditing();
+    // The row's pending value while it is being edited or inserted, else nullptr.
+    const core::Variant* pendingValue(std::size_t row, std::size_t column) const;
+    // Bytes held by the edit and current-row buffers.
+    std::size_t bufferBytes() const;
+    // Called first by a concrete dataset's destructor, so views let go while it is whole.
+    void detachDataSources();
 
 private:
     friend class TField;
     friend class TDataSource;
     const core::Variant& fieldValue(std::size_t column) const;
     void setFieldValue(std::size_t column, const core::Variant& value);
+    void checkBrowseMode();                                    // posts a row being edited
+    void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event
+    void beginInsert(std::size_t row);
+    void invalidateCurrentRow() { decodedRow_ = -1; }
+    void placeCursorAfterRemoval(std::size_t removedRow);
 
     std::vector<FieldDesc> fieldDefs_;
     TFields fields_;
@@ -107,13 +127,12 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool modified_ = false;
-    bool insertedRowPending_ = false;
     int disableCount_ = 0;
-    bool changedWhileDisabled_ = false;
     core::CodePage ansiCodePage_;
     mutable std::vector<core::Variant> currentValues_; // the current row, decoded on demand
     mutable std::ptrdiff_t decodedRow_ = -1;
     std::vector<core::Variant> editValues_;            // the row being edited or inserted
+    const core::Variant nullValue_;                    // what fields show when there is no current row
     std::vector<TDataSource*> dataSources_;
 };
 

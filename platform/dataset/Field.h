@@ -21,6 +21,8 @@ public:
     const std::string& FieldName() const { return desc_.name; }
     FieldType DataType() const { return desc_.type; }
     std::uint32_t Size() const { return desc_.size; }
+    // For a String column the code page its bytes are in: the dataset's ANSI code
+    // page, as it was when the dataset opened, when the definition gives 0.
     core::CodePage CodePage() const { return desc_.codePage; }
     const FieldDesc& Desc() const { return desc_; }
     std::size_t Index() const { return index_; }
@@ -65,7 +67,9 @@ private:
 // Converts `value` into the storage form of a column described by `desc`; the
 // single place where the engine's conversion rules live. `ansiCodePage` stands
 // in for a String column whose code page is 0. Throws EDatabaseError with
-// "Invalid value for field '<name>'" when the value does not convert.
+// "Invalid value for field '<name>'" when the value does not convert, and
+// core::EConvertError for a code page the system cannot convert; either way
+// `out` keeps what it held. `out` keeps its text storage for the next value.
 void convertToFieldType(const core::Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage,
                         core::Variant& out);
 

@@ -5,6 +5,7 @@
 #include "core/Variant.h"
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace ds {
@@ -12,6 +13,7 @@ namespace ds {
 // Rows in the packet's row encoding, in blocks that never move, found through a
 // row index of pointers. A row that is rewritten goes to the end of the newest
 // block; the space it held is not reused until the store is cleared.
+// String columns must name their code page (not 0): loaded text carries it.
 class RecordStore {
 public:
     void reset(const std::vector<FieldDesc>& columns); // no rows, these columns
@@ -27,16 +29,19 @@ public:
     void loadValue(std::size_t row, std::size_t column, core::Variant& out) const;
     // Writes the stored rows into a packet's row data.
     void appendRowData(ByteBuffer& out) const;
+    // The encoded bytes of one row, as a packet carries it.
+    std::string_view encodedRow(std::size_t row) const;
 
     std::size_t bytes() const;
 
 private:
+    char* allocate(std::size_t count); // room in the newest block, or a new block
+
     std::vector<FieldDesc> columns_;
     std::vector<ByteBuffer> blocks_;
     std::vector<const char*> rows_;
     const char* emptyRow_ = nullptr; // the shared encoding of an all-null row
     ByteBuffer emptyRowBytes_;
-    ByteBuffer scratch_;
 };
 
 } // namespace ds

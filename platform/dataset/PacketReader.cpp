@@ -1,0 +1,165 @@
+#include "DataPacket.h"
+
+#include "DatabaseError.h"
+#include "RowCodec.h"
+
+#include <string>
+
+namespace ds {
+namespace {
+
+constexpr std::uint32_t kMaxColumns = 65535;
+constexpr std::uint8_t kKnownAttributes = faRequired | faReadOnly;
+
+[[noreturn]] void fail(const std::string& problem)
+{
+    throw EDataPacketError("Invalid data packet: " + problem);
+}
+
+// Reads forward through the packet; every read checks the bytes left first.
+class Cursor {
+public:
+    explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+
+    std::size_t pos() const { return pos_; }
+    std::size_t left() const { return bytes_.size() - pos_; }
+
+    const char* take(std::size_t count, const char* where)
+    {
+        if (left() < count)
+            fail(std::string("truncated in ") + where);
+        const char* at = bytes_.data() + pos_;
+        pos_ += count;
+        return at;
+    }
+    std::uint8_t u8(const char* where) { return static_cast<std::uint8_t>(*take(1, where)); }
+    std::uint16_t u16(const char* where) { return rowcodec::getU16(take(2, where)); }
+    std::uint32_t u32(const char* where) { return rowcodec::getU32(take(4, where)); }
+    std::uint64_t u64(const char* where) { return rowcodec::getU64(take(8, where)); }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+FieldDesc readColumn(Cursor& in, std::size_t index)
+{
+    constexpr const char* where = "column descriptions";
+    const std::uint16_t nameLength = in.u16(where);
+    if (nameLength == 0)
+        fail("column " + std::to_string(index + 1) + " has no name");
+    FieldDesc column;
+    column.name.assign(in.take(nameLength, where), nameLength);
+    const std::uint8_t type = in.u8(where);
+    if (!isKnownFieldType(type))
+        fail("unknown field type " + std::to_string(type) + " for column '" + column.name + "'");
+    column.type = static_cast<FieldType>(type);
+    column.attributes = in.u8(where);
+    if (column.attributes & ~kKnownAttributes)
+        fail("unknown attributes " + std::to_string(column.attributes) + " for column '" + column.name + "'");
+    column.size = in.u32(where);
+    column.codePage = in.u32(where);
+    if (column.type == FieldType::String && column.codePage != 0 && !core::iconvName(column.codePage))
+        fail("unsupported code page " + std::to_string(column.codePage) + " for column '" + column.name + "'");
+    return column;
+}
+
+// Walks every value of the row data, which spans [begin, end) of the packet.
+void checkRows(std::string_view packet, std::size_t begin, std::size_t end, std::uint64_t rowCount,
+               const std::vector<FieldDesc>& columns, std::vector<std::size_t>* rowStarts)
+{
+    std::vector<std::uint8_t> fixedSizes(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        fixedSizes[c] = static_cast<std::uint8_t>(rowcodec::fixedPayloadSize(columns[c].type));
+
+    const unsigned char* const data = reinterpret_cast<const unsigned char*>(packet.data());
+    std::size_t pos = begin;
+    for (std::uint64_t row = 0; row < rowCount; ++row) {
+        if (rowStarts)
+            rowStarts->push_back(pos);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            // The varint: at most 10 bytes, and the 10th may only add the top bit.
+            std::uint64_t length = 0;
+            for (unsigned i = 0;; ++i) {
+                if (pos == end)
+                    fail("truncated in row data");
+                const unsigned char byte = data[pos++];
+                if (i == rowcodec::kMaxVarint - 1 && byte > 1)
+                    fail("value length overflows in row " + std::to_string(row + 1));
+                length |= std::uint64_t(byte & 0x7F) << (7 * i);
+                if (byte < 0x80)
+                    break;
+            }
+            if (length == 0)
+                continue; // null
+            const std::uint64_t payload = length - 1;
+            if (payload > end - pos)
+                fail("value longer than the row data in row " + std::to_string(row + 1) + ", column '"
+                     + columns[c].name + "'");
+            if (fixedSizes[c] != 0) {
+                if (payload != fixedSizes[c])
+                    fail("wrong value length " + std::to_string(payload) + " for " + std::string(fieldTypeName(columns[c].type))
+                         + " column '" + columns[c].name + "'");
+                if (columns[c].type == FieldType::Boolean && data[pos] > 1)
+                    fail("bad Boolean value in column '" + columns[c].name + "'");
+            }
+            pos += static_cast<std::size_t>(payload);
+        }
+    }
+    if (pos != end)
+        fail("row data length does not match its rows");
+}
+
+} // namespace
+
+PacketContents readPacket(std::string_view packet, std::vector<std::size_t>* rowStarts)
+{
+    Cursor in(packet);
+    if (in.left() < 4 || std::string_view(in.take(4, "header"), 4) != std::string_view(kPacketMagic, 4))
+        fail("bad magic");
+    const std::uint16_t version = in.u16("header");
+    if (version != kPacketVersion)
+        fail("unsupported version " + std::to_string(version));
+    const std::uint16_t flags = in.u16("header");
+    if (flags != 0)
+        fail("unsupported flags " + std::to_string(flags));
+    const std::uint32_t columnCount = in.u32("header");
+    if (columnCount == 0)
+        fail("no columns");
+    if (columnCount > kMaxColumns)
+        fail("too many columns (" + std::to_string(columnCount) + ")");
+
+    PacketContents contents;
+    // Each description takes at least 13 bytes: a count beyond what is left is damage, not a reason to reserve.
+    if (columnCount > in.left() / 13)
+        fail("truncated in column descriptions");
+    contents.columns.reserve(columnCount);
+    for (std::uint32_t c = 0; c < columnCount; ++c)
+        contents.columns.push_back(readColumn(in, c));
+
+    contents.rowCount = in.u64("row counts");
+    const std::uint64_t rowDataLength = in.u64("row counts");
+    if (rowDataLength > in.left())
+        fail("truncated in row data");
+    // Every value takes at least one byte.
+    if (contents.rowCount > rowDataLength / columnCount)
+        fail("row count " + std::to_string(contents.rowCount) + " does not match the row data");
+    contents.rowDataOffset = in.pos();
+    contents.rowDataLength = static_cast<std::size_t>(rowDataLength);
+
+    if (rowStarts) {
+        rowStarts->clear();
+        rowStarts->reserve(static_cast<std::size_t>(contents.rowCount));
+    }
+    const std::size_t rowDataEnd = contents.rowDataOffset + contents.rowDataLength;
+    checkRows(packet, contents.rowDataOffset, rowDataEnd, contents.rowCount, contents.columns, rowStarts);
+    in.take(contents.rowDataLength, "row data");
+
+    if (in.left() < 4 || std::string_view(in.take(4, "end marker"), 4) != std::string_view(kPacketEndMarker, 4))
+        fail("missing end marker");
+    if (in.left() != 0)
+        fail(std::to_string(in.left()) + " bytes after the end marker");
+    return contents;
+}
+
+} // namespace ds

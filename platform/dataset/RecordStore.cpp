@@ -1,0 +1,214 @@
+#include "RecordStore.h"
+
+#include "DatabaseError.h"
+#include "RowCodec.h"
+
+#include <bit>
+
+namespace ds {
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+
+bool isTextColumn(FieldType type)
+{
+    return type == FieldType::WideString || type == FieldType::String || type == FieldType::Blob;
+}
+
+// The variant kind a stored value of each column type has.
+core::VarType storedKind(FieldType type)
+{
+    switch (type) {
+    case FieldType::WideString: return core::VarType::UnicodeString;
+    case FieldType::String: return core::VarType::AnsiString;
+    case FieldType::Integer: return core::VarType::Integer;
+    case FieldType::Float: return core::VarType::Float;
+    case FieldType::Boolean: return core::VarType::Boolean;
+    case FieldType::DateTime: return core::VarType::DateTime;
+    case FieldType::Blob: return core::VarType::Bytes;
+    }
+    return core::VarType::Null;
+}
+
+std::size_t encodedSize(const FieldDesc& column, const core::Variant& value)
+{
+    if (value.isNull())
+        return 1;
+    if (value.type() != storedKind(column.type))
+        throw EDatabaseError("Invalid value for field '" + column.name + "'");
+    if (isTextColumn(column.type)) {
+        const std::size_t length = value.rawText().size();
+        return rowcodec::varintLength(std::uint64_t(length) + 1) + length;
+    }
+    return 1 + rowcodec::fixedPayloadSize(column.type);
+}
+
+char* encode(char* out, const FieldDesc& column, const core::Variant& value)
+{
+    if (value.isNull()) {
+        *out = 0;
+        return out + 1;
+    }
+    switch (column.type) {
+    case FieldType::Integer:
+    case FieldType::DateTime:
+        *out = 9;
+        rowcodec::putU64(out + 1, static_cast<std::uint64_t>(value.integerValue()));
+        return out + 9;
+    case FieldType::Float:
+        *out = 9;
+        rowcodec::putU64(out + 1, std::bit_cast<std::uint64_t>(value.floatValue()));
+        return out + 9;
+    case FieldType::Boolean:
+        out[0] = 2;
+        out[1] = value.booleanValue() ? 1 : 0;
+        return out + 2;
+    default: {
+        const std::string_view text = value.rawText();
+        out += rowcodec::putVarint(out, std::uint64_t(text.size()) + 1);
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    }
+}
+
+// Decodes the value at `in` and steps past it.
+void decode(const char*& in, const FieldDesc& column, core::Variant& out)
+{
+    const std::uint64_t length = rowcodec::getVarint(in);
+    if (length == 0) {
+        out.setNull();
+        return;
+    }
+    const std::size_t payload = static_cast<std::size_t>(length - 1);
+    const char* bytes = in;
+    in += payload;
+    switch (column.type) {
+    case FieldType::WideString: out.setUnicode({bytes, payload}); return;
+    case FieldType::String: out.setAnsi({bytes, payload}, column.codePage); return;
+    case FieldType::Integer: out.setInteger(static_cast<std::int64_t>(rowcodec::getU64(bytes))); return;
+    case FieldType::Float: out.setFloat(std::bit_cast<double>(rowcodec::getU64(bytes))); return;
+    case FieldType::Boolean: out.setBoolean(*bytes != 0); return;
+    case FieldType::DateTime: out.setDateTime(core::DateTime{static_cast<std::int64_t>(rowcodec::getU64(bytes))}); return;
+    case FieldType::Blob: out.setBytes({bytes, payload}); return;
+    }
+    out.setNull();
+}
+
+void skip(const char*& in)
+{
+    const std::uint64_t length = rowcodec::getVarint(in);
+    if (length != 0)
+        in += static_cast<std::size_t>(length - 1);
+}
+
+} // namespace
+
+void RecordStore::reset(const std::vector<FieldDesc>& columns)
+{
+    columns_ = columns;
+    emptyRowBytes_ = ByteBuffer();
+    emptyRowBytes_.reserve(columns_.size() + 1);
+    std::memset(emptyRowBytes_.grow(columns_.size()), 0, columns_.size());
+    emptyRowBytes_.commit(columns_.size());
+    emptyRow_ = emptyRowBytes_.data();
+    clear();
+}
+
+void RecordStore::adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet,
+                        const std::vector<std::size_t>& rowStarts)
+{
+    reset(columns);
+    packet.shrinkToFit(); // before the row pointers are taken: it may move the bytes
+    const char* base = packet.data();
+    blocks_.push_back(std::move(packet));
+    rows_.reserve(rowStarts.size());
+    for (std::size_t start : rowStarts)
+        rows_.push_back(base + start);
+}
+
+void RecordStore::clear()
+{
+    blocks_.clear();
+    std::vector<const char*>().swap(rows_);
+}
+
+void RecordStore::insertEmpty(std::size_t row)
+{
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
+}
+
+void RecordStore::remove(std::size_t row)
+{
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+char* RecordStore::allocate(std::size_t count)
+{
+    // Blocks only ever fill up to their capacity, never grow: rows point into them.
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < count) {
+        ByteBuffer block;
+        block.reserve(std::max(kBlockSize, count));
+        blocks_.push_back(std::move(block));
+    }
+    ByteBuffer& block = blocks_.back();
+    char* out = block.data() + block.size();
+    block.commit(count);
+    return out;
+}
+
+void RecordStore::store(std::size_t row, const std::vector<core::Variant>& values)
+{
+    std::size_t size = 0;
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        size += encodedSize(columns_[c], values[c]);
+    char* const start = allocate(size);
+    char* out = start;
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        out = encode(out, columns_[c], values[c]);
+    rows_[row] = start;
+}
+
+void RecordStore::load(std::size_t row, std::vector<core::Variant>& values) const
+{
+    values.resize(columns_.size());
+    const char* in = rows_[row];
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        decode(in, columns_[c], values[c]);
+}
+
+void RecordStore::loadValue(std::size_t row, std::size_t column, core::Variant& out) const
+{
+    const char* in = rows_[row];
+    for (std::size_t c = 0; c < column; ++c)
+        skip(in);
+    decode(in, columns_[column], out);
+}
+
+std::string_view RecordStore::encodedRow(std::size_t row) const
+{
+    const char* const start = rows_[row];
+    const char* in = start;
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        skip(in);
+    return {start, static_cast<std::size_t>(in - start)};
+}
+
+void RecordStore::appendRowData(ByteBuffer& out) const
+{
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::string_view bytes = encodedRow(row);
+        out.append(bytes.data(), bytes.size());
+    }
+}
+
+std::size_t RecordStore::bytes() const
+{
+    std::size_t total = rows_.capacity() * sizeof(const char*) + emptyRowBytes_.capacity();
+    for (const ByteBuffer& block : blocks_)
+        total += block.capacity();
+    return total;
+}
+
+} // namespace ds

@@ -1,0 +1,301 @@
+#include "DataSetTestSupport.h"
+
+#include "dataset/ClientDataSet.h"
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+
+using namespace ds;
+using core::Variant;
+using dstest::Row;
+
+namespace {
+
+const std::vector<FieldDesc> kAllTypes = {
+    {"w", FieldType::WideString, 0, 0, core::kCodePageUtf8},
+    {"s", FieldType::String, 20, faRequired, core::kCodePageBig5},
+    {"i", FieldType::Integer, 0, 0, core::kCodePageUtf8},
+    {"f", FieldType::Float, 0, faReadOnly, core::kCodePageUtf8},
+    {"b", FieldType::Boolean, 0, 0, core::kCodePageUtf8},
+    {"d", FieldType::DateTime, 0, 0, core::kCodePageUtf8},
+    {"x", FieldType::Blob, 0, 0, core::kCodePageUtf8},
+};
+
+const std::vector<Row> kAllTypesRows = {
+    {Variant::unicode("結束 done"), Variant::ansi("\xB5\xB2\xA7\xF4", core::kCodePageBig5),
+     Variant::integer(std::numeric_limits<std::int64_t>::min()), Variant::floating(-0.1), Variant::boolean(true),
+     Variant::dateTime(core::fromCivil({1899, 12, 30, 23, 59, 58, 123456})),
+     Variant::bytes(std::string("\x00\xFF\x01", 3))},
+    {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant()},
+    {Variant::unicode(std::string(300, 'z')), Variant::ansi("", core::kCodePageBig5), Variant::integer(42),
+     Variant::floating(1e300), Variant::boolean(false), Variant::dateTime(core::DateTime{0}), Variant::bytes("")},
+};
+
+void expectRows(TClientDataSet& dataSet, const std::vector<Row>& rows)
+{
+    ASSERT_EQ(dataSet.RecordCount(), rows.size());
+    dataSet.First();
+    for (std::size_t r = 0; r < rows.size(); ++r, dataSet.Next())
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            EXPECT_EQ(dataSet.Fields()[c].Value(), rows[r][c]) << "row " << r << ", column " << c;
+}
+
+TEST(DataPacketTest, EveryTypeAndNullsSurviveTheRoundTrip)
+{
+    const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
+    std::vector<std::size_t> rowStarts;
+    const PacketContents contents = readPacket(packet.bytes.view(), &rowStarts);
+    EXPECT_EQ(contents.columns, kAllTypes);
+    EXPECT_EQ(contents.rowCount, 3u);
+    ASSERT_EQ(rowStarts.size(), 3u);
+    EXPECT_EQ(rowStarts[0], contents.rowDataOffset);
+
+    TClientDataSet first;
+    first.SetData(dstest::packetOfBytes(packet.bytes.view()));
+    EXPECT_EQ(first.FieldDefs(), kAllTypes);
+    expectRows(first, kAllTypesRows);
+
+    // The dataset's own packet reads back the same.
+    TClientDataSet second;
+    second.SetData(first.Data());
+    EXPECT_EQ(second.FieldDefs(), kAllTypes);
+    expectRows(second, kAllTypesRows);
+}
+
+TEST(DataPacketTest, ResultWithoutRowsKeepsItsColumns)
+{
+    TClientDataSet dataSet;
+    dataSet.SetData(dstest::packetOf(kAllTypes, {}));
+    EXPECT_TRUE(dataSet.Active());
+    EXPECT_EQ(dataSet.Fields().Count(), kAllTypes.size());
+    EXPECT_EQ(dataSet.RecordCount(), 0u);
+    EXPECT_EQ(dataSet.RecNo(), -1);
+    EXPECT_TRUE(dataSet.Eof());
+    EXPECT_TRUE(dataSet.Bof());
+    EXPECT_EQ(readPacket(dataSet.Data().bytes.view()).columns, kAllTypes);
+}
+
+TEST(DataPacketTest, WriterRefusesRowsOfTheWrongWidthAndPacketsWithoutColumns)
+{
+    EXPECT_THROW(PacketWriter({}), EDatabaseError);
+
+    PacketWriter writer({{"a", FieldType::Integer}, {"b", FieldType::Integer}});
+    writer.addInteger(1);
+    EXPECT_THROW(writer.endRow(), EDatabaseError);
+    EXPECT_THROW(writer.finish(), EDatabaseError);
+    writer.addInteger(2);
+    writer.endRow();
+    EXPECT_EQ(readPacket(writer.finish().bytes.view()).rowCount, 1u);
+}
+
+// --- damaged packets ------------------------------------------------------------
+
+// A packet spelled out part by part, so that each case can damage one part.
+struct RawColumn {
+    std::string name;
+    std::uint8_t type;
+    std::uint8_t attributes = 0;
+    std::uint32_t size = 0;
+    std::uint32_t codePage = core::kCodePageUtf8;
+};
+
+struct RawPacket {
+    std::string magic = "ILDP";
+    std::uint16_t version = 1;
+    std::uint16_t flags = 0;
+    std::vector<RawColumn> columns = {{"name", 1}, {"n", 3}, {"flag", 5}};
+    std::optional<std::uint32_t> columnCount; // what the header claims, when not columns.size()
+    std::uint64_t rowCount = 2;
+    // Two rows: "ab", 7, true / null, 8 bytes, false.
+    std::string rowData = std::string("\x03" "ab" "\x09\x07\0\0\0\0\0\0\0" "\x02\x01", 14)
+                          + std::string("\x00" "\x09\x08\0\0\0\0\0\0\0" "\x02\x00", 12);
+    std::optional<std::uint64_t> rowDataLength;
+    std::string endMarker = "PDLI";
+    std::string trailing;
+
+    std::string bytes() const
+    {
+        std::string out = magic;
+        put(out, version, 2);
+        put(out, flags, 2);
+        put(out, columnCount.value_or(std::uint32_t(columns.size())), 4);
+        for (const RawColumn& column : columns) {
+            put(out, column.name.size(), 2);
+            out += column.name;
+            put(out, column.type, 1);
+            put(out, column.attributes, 1);
+            put(out, column.size, 4);
+            put(out, column.codePage, 4);
+        }
+        put(out, rowCount, 8);
+        put(out, rowDataLength.value_or(rowData.size()), 8);
+        return out + rowData + endMarker + trailing;
+    }
+
+    static void put(std::string& out, std::uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(value >> (8 * i)));
+    }
+};
+
+struct DamageCase {
+    const char* name;
+    std::function<void(RawPacket&)> damage;
+    const char* message; // the whole message, or empty when any packet error will do
+};
+
+const DamageCase kDamage[] = {
+    {"bad magic", [](RawPacket& p) { p.magic = "ILDQ"; }, "Invalid data packet: bad magic"},
+    {"no magic", [](RawPacket& p) { p = RawPacket(); p.magic = ""; }, ""},
+    {"unknown version", [](RawPacket& p) { p.version = 7; }, "Invalid data packet: unsupported version 7"},
+    {"version zero", [](RawPacket& p) { p.version = 0; }, "Invalid data packet: unsupported version 0"},
+    {"flags", [](RawPacket& p) { p.flags = 1; }, "Invalid data packet: unsupported flags 1"},
+    {"no columns", [](RawPacket& p) { p.columns.clear(); p.rowCount = 0; p.rowData.clear(); },
+     "Invalid data packet: no columns"},
+    {"too many columns", [](RawPacket& p) { p.columnCount = 70000; }, "Invalid data packet: too many columns (70000)"},
+    {"column count past the end", [](RawPacket& p) { p.columnCount = 65535; },
+     "Invalid data packet: truncated in column descriptions"},
+    {"one column more than described", [](RawPacket& p) { p.columnCount = 4; }, ""},
+    {"empty column name", [](RawPacket& p) { p.columns[1].name = ""; }, "Invalid data packet: column 2 has no name"},
+    {"unknown field type", [](RawPacket& p) { p.columns[0].type = 9; p.columns[0].name = "x"; },
+     "Invalid data packet: unknown field type 9 for column 'x'"},
+    {"field type zero", [](RawPacket& p) { p.columns[1].type = 0; },
+     "Invalid data packet: unknown field type 0 for column 'n'"},
+    {"unknown attributes", [](RawPacket& p) { p.columns[1].attributes = 0x80; },
+     "Invalid data packet: unknown attributes 128 for column 'n'"},
+    {"unknown code page", [](RawPacket& p) { p.columns[0].type = 2; p.columns[0].codePage = 12345; },
+     "Invalid data packet: unsupported code page 12345 for column 'name'"},
+    {"more rows than data", [](RawPacket& p) { p.rowCount = 3; }, "Invalid data packet: truncated in row data"},
+    {"absurd row count", [](RawPacket& p) { p.rowCount = std::uint64_t(1) << 62; },
+     "Invalid data packet: row count 4611686018427387904 does not match the row data"},
+    {"fewer rows than data", [](RawPacket& p) { p.rowCount = 1; },
+     "Invalid data packet: row data length does not match its rows"},
+    {"row data length past the end", [](RawPacket& p) { p.rowDataLength = ~std::uint64_t(0); },
+     "Invalid data packet: truncated in row data"},
+    {"row data length short by one", [](RawPacket& p) { p.rowDataLength = p.rowData.size() - 1; }, ""},
+    {"value length past the row data",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x7F" "ab", 3); },
+     "Invalid data packet: value longer than the row data in row 1, column 'name'"},
+    {"huge value length",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F" "abc", 12); },
+     "Invalid data packet: value longer than the row data in row 1, column 'name'"},
+    {"varint of eleven bytes",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string(11, '\xFF') + "abc"; },
+     "Invalid data packet: value length overflows in row 1"},
+    {"varint beyond 64 bits",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string(9, '\x80') + "\x02" + "abc"; },
+     "Invalid data packet: value length overflows in row 1"},
+    {"varint cut by the row data's end",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x00\x00\x81", 3); },
+     "Invalid data packet: truncated in row data"},
+    {"short Integer payload",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x01\x05\0\0\0\0\x01", 7); },
+     "Invalid data packet: wrong value length 4 for Integer column 'n'"},
+    {"long Boolean payload",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x01\x00\x03\x01\x01", 5); },
+     "Invalid data packet: wrong value length 2 for Boolean column 'flag'"},
+    {"Boolean neither 0 nor 1",
+     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x01\x00\x02\x07", 4); },
+     "Invalid data packet: bad Boolean value in column 'flag'"},
+    {"trailing bytes", [](RawPacket& p) { p.trailing = "!"; }, "Invalid data packet: 1 bytes after the end marker"},
+    {"missing end marker", [](RawPacket& p) { p.endMarker = ""; }, "Invalid data packet: missing end marker"},
+    {"wrong end marker", [](RawPacket& p) { p.endMarker = "PDLX"; }, "Invalid data packet: missing end marker"},
+};
+
+// A dataset open on rows, which a refused packet must leave closed with nothing in it.
+void expectClosedAndEmpty(TClientDataSet& dataSet)
+{
+    EXPECT_FALSE(dataSet.Active());
+    EXPECT_EQ(dataSet.Fields().Count(), 0u);
+    EXPECT_TRUE(dataSet.FieldDefs().empty());
+    dstest::expectDatabaseError([&] { dataSet.Append(); },
+                                "cd1: Cannot perform this operation on a closed dataset");
+}
+
+void expectRefused(std::string_view bytes, const std::string& message)
+{
+    // An exact-size copy, so that a read past the end is caught by the sanitizer build.
+    const ByteBuffer exact(bytes.data(), bytes.size());
+    try {
+        readPacket(exact.view());
+        ADD_FAILURE() << "packet accepted";
+    } catch (const EDataPacketError& error) {
+        if (!message.empty()) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+
+    TClientDataSet dataSet;
+    dataSet.SetName("cd1");
+    dataSet.SetData(dstest::packetOf({{"old", FieldType::Integer}}, {{Variant::integer(1)}}));
+    EXPECT_THROW(dataSet.SetData(dstest::packetOfBytes(bytes)), EDataPacketError);
+    expectClosedAndEmpty(dataSet);
+}
+
+TEST(DataPacketTest, UndamagedRawPacketIsAccepted)
+{
+    // The base of the damage table must itself be valid, or every case would pass for nothing.
+    TClientDataSet dataSet;
+    dataSet.SetData(dstest::packetOfBytes(RawPacket().bytes()));
+    ASSERT_EQ(dataSet.RecordCount(), 2u);
+    EXPECT_EQ(dataSet.CellText(0, 0), "ab");
+    EXPECT_EQ(dataSet.CellText(0, 1), "7");
+    EXPECT_EQ(dataSet.CellText(1, 1), "8");
+    EXPECT_EQ(dataSet.CellText(1, 2), "False");
+}
+
+TEST(DataPacketTest, DamagedPacketsAreRefusedAndLeaveTheDataSetClosed)
+{
+    for (const DamageCase& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        RawPacket packet;
+        c.damage(packet);
+        expectRefused(packet.bytes(), c.message);
+    }
+}
+
+TEST(DataPacketTest, EveryTruncationIsRefused)
+{
+    const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
+    const std::string_view bytes = packet.bytes.view();
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        expectRefused(bytes.substr(0, length), "");
+    }
+}
+
+// Seeded random damage: a packet is either refused cleanly or every one of its cells reads back.
+TEST(DataPacketTest, RandomlyDamagedPacketsAreRefusedOrReadable)
+{
+    const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
+    std::mt19937 random(20240229);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(packet.bytes.view());
+        const int flips = 1 + int(random() % 4);
+        for (int i = 0; i < flips; ++i)
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        TClientDataSet dataSet;
+        try {
+            dataSet.SetData(dstest::packetOfBytes(bytes));
+        } catch (const EDataPacketError&) {
+            EXPECT_FALSE(dataSet.Active());
+            continue;
+        }
+        for (std::size_t r = 0; r < dataSet.RecordCount(); ++r)
+            for (std::size_t c = 0; c < dataSet.Fields().Count(); ++c)
+                dataSet.CellText(r, c);
+    }
+}
+
+TEST(DataPacketTest, RefusedPacketDoesNotSpoilTheNextOne)
+{
+    TClientDataSet dataSet;
+    EXPECT_THROW(dataSet.SetData(dstest::packetOfBytes("garbage")), EDataPacketError);
+    dataSet.SetData(dstest::packetOf(kAllTypes, kAllTypesRows));
+    expectRows(dataSet, kAllTypesRows);
+}
+
+} // namespace
