@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace bench {
+
+struct ScanResult {
+    std::size_t rows = 0;
+    std::uint64_t payloadBytes = 0; // the values' lengths as the database returns them
+};
+
+// The database's own limit: the item query prepared and stepped through the
+// SQLite C API, every column's text and length read, nothing kept.
+ScanResult scanItems(const std::filesystem::path& database);
+
+} // namespace bench
