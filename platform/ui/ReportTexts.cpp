@@ -15,9 +15,9 @@ std::string titleFromProgramPath(std::string_view path)
     const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
     if (text.isEmpty())
         return {};
-    // The first character may be a surrogate pair.
+    // The first character stays as it is (it may be a surrogate pair); the rest go to lower case.
     const qsizetype firstLength = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
-    return (text.left(firstLength).toUpper() + text.mid(firstLength).toLower()).toStdString();
+    return (text.left(firstLength) + text.mid(firstLength).toLower()).toStdString();
 }
 
 std::string withClosingPeriod(std::string_view message)

@@ -5,8 +5,8 @@
 namespace ui {
 
 // The application's title when the program sets none: the program file's name
-// without its folder, up to its first period, the first letter in upper case
-// and every letter after it in lower case ("/usr/bin/ITEM.LOAD.x" -> "Item").
+// without its folder, up to its first period, the first letter as it stands and
+// every letter after it in lower case ("/usr/bin/ITEM.LOAD.x" -> "Item").
 std::string titleFromProgramPath(std::string_view path);
 
 // An error message as the error report shows it: a period is added when the

@@ -198,7 +198,7 @@ TEST_F(RowByRowLoad, UserClickErrorReachesTheErrorReportWithTitleAndPeriod)
     QTest::mouseClick(form().Button1->widget(), Qt::LeftButton);
     ASSERT_EQ(catcher.boxes().size(), 1u);
     const auto& box = catcher.boxes().front();
-    EXPECT_EQ(box.title, "App_tests");
+    EXPECT_EQ(box.title, "app_tests");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_NE(box.text.find("db1.mdb"), std::string::npos) << box.text;
     EXPECT_EQ(box.text.back(), '.');

@@ -33,7 +33,7 @@ TEST(Application, IsTheOnlyOne)
 
 TEST(Application, TitleIsTheProgramFileName)
 {
-    EXPECT_EQ(uitest::application().Title(), "Ui_tests");
+    EXPECT_EQ(uitest::application().Title(), "ui_tests");
 }
 
 TEST(Application, ErrorReportIsAModalStopBoxWithOk)

@@ -24,13 +24,13 @@ TEST_P(TitleFromProgramPath, FollowsTheProgramFileName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TitleFromProgramPath,
-                         ::testing::Values(TextCase{"itemload", "Itemload"},
+                         ::testing::Values(TextCase{"itemload", "itemload"},
                                            TextCase{"/usr/bin/ITEM.LOAD.x", "Item"},
                                            TextCase{"/opt/app/ItemLoad.bin", "Itemload"},
-                                           TextCase{"./itemload", "Itemload"},
+                                           TextCase{"./itemLoad", "itemload"},
                                            TextCase{"/usr/local/bin/", ""},
                                            TextCase{"/tmp/.hidden", ""},
-                                           TextCase{"/x/ÉCRAN.exe", "Écran"},
+                                           TextCase{"/x/ÉCRAN.exe", "Écran"}, TextCase{"/x/écRAN", "écran"},
                                            TextCase{"/x/結束Load", "結束load"}));
 
 class WithClosingPeriod : public ::testing::TestWithParam<TextCase> {};
