@@ -91,6 +91,26 @@ TEST_F(BulkLoad, FailingQueryLeavesCacheAndStatusAsTheyWere)
     EXPECT_EQ(form().ComponentCount(), owned);
 }
 
+TEST_F(BulkLoad, AValueTheColumnTypeRefusesFailsNamingTheColumnAndKeepsTheCache)
+{
+    gendb::TableOptions typed;
+    typed.declaredTypes = {"integer", "varchar(100)", "varchar(255)", "varchar(255)", "varchar(255)",
+                           "varchar(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(255)"};
+    writeDatabase({item({"17", "Bolt", "1", "2", "3", "4", "5", "6", "7", "8"}),
+                   item({"A2", "Nut", "1", "2", "3", "4", "5", "6", "7", "8"})},
+                  typed);
+    form().Edit1->SetText("typed");
+    try {
+        form().Button5->Click();
+        FAIL() << "the provider should refuse 'A2' in an integer column";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("item_no"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(cacheColumns()[7], "item_7") << "the cache keeps its stored columns";
+    EXPECT_TRUE(cache().Active());
+    EXPECT_EQ(status(), "") << "the failure comes after the status field was cleared";
+}
+
 TEST_F(BulkLoad, AfterAFailedAssignmentTheCacheStaysClosedUntilABulkLoadSucceeds)
 {
     generateDatabase(4);
