@@ -1,8 +1,5 @@
 #include "Cursor.h"
 
-#include <optional>
-#include <string_view>
-
 #include "ColumnValue.h"
 #include "DeclaredType.h"
 
@@ -11,21 +8,17 @@
 namespace ado::sqlite {
 namespace {
 
-// A value as its UTF-8 text, or nothing for null. Read as a blob: the same
-// bytes (numbers come as their text), without the copy SQLite makes to give
-// text a terminator.
-std::optional<std::string_view> textOf(sqlite3_stmt* statement, int column)
+// A value as text, nullptr for null. Text is by far the most common kind, so it
+// is read with one call; only a missing text needs a second look.
+const char* textOrNull(sqlite3_stmt* statement, int column)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return std::nullopt;
-    const void* bytes = sqlite3_column_blob(statement, column);
-    const int length = sqlite3_column_bytes(statement, column);
-    if (!bytes && length > 0) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text && sqlite3_column_type(statement, column) != SQLITE_NULL) {
         const std::string name = sqlite3_column_name(statement, column);
         throw EOleException("Out of memory while reading column '" + name + "'.", SQLITE_NOMEM,
                             sqlite3_sql(statement));
     }
-    return std::string_view(static_cast<const char*>(bytes), std::size_t(length));
+    return text;
 }
 
 } // namespace
@@ -77,8 +70,9 @@ void Cursor::readValue(std::size_t column, core::Variant& out) const
     const ds::FieldDesc& desc = columns_.at(column);
     const int index = int(column);
     if (desc.type == ds::FieldType::WideString) {
-        if (const auto text = textOf(statement, index))
-            out.unicodeBuffer().assign(*text);
+        const char* text = textOrNull(statement, index);
+        if (text)
+            out.unicodeBuffer().assign(text, std::size_t(sqlite3_column_bytes(statement, index)));
         else
             out.setNull();
         return;
@@ -106,8 +100,9 @@ void Cursor::writeRow(ds::PacketWriter& writer) const
     for (int i = 0; i < count; ++i) {
         const ds::FieldDesc& desc = columns_[std::size_t(i)];
         if (desc.type == ds::FieldType::WideString) {
-            if (const auto text = textOf(statement, i))
-                writer.addText(*text);
+            const char* text = textOrNull(statement, i);
+            if (text)
+                writer.addText(std::string_view(text, std::size_t(sqlite3_column_bytes(statement, i))));
             else
                 writer.addNull();
             continue;
