@@ -5,20 +5,6 @@
 #include "core/AsciiCase.h"
 
 namespace ds {
-namespace {
-
-// As core::sameTextAscii, but from the last letter on: column names tend to differ at their end.
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = a.size(); i-- > 0;)
-        if (core::asciiLower(a[i]) != core::asciiLower(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 TField::TField(TDataSet& dataSet, const FieldDesc& desc, std::size_t index)
     : dataSet_(&dataSet), desc_(desc), index_(index)
@@ -53,7 +39,7 @@ void TField::Clear()
 TField* TFields::FindField(std::string_view name) const
 {
     for (const auto& field : fields_)
-        if (sameName(field->FieldName(), name))
+        if (core::sameTextAscii(field->FieldName(), name))
             return field.get();
     return nullptr;
 }
