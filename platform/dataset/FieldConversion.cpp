@@ -63,7 +63,8 @@ bool needsIconv(std::string_view text, core::CodePage codePage)
 
 void cutToCharacters(std::string& utf8, std::uint32_t size)
 {
-    if (size > 0)
+    // A text of no more bytes than the limit has no more characters either.
+    if (size > 0 && utf8.size() > size)
         utf8.resize(core::utf8BytesOfChars(utf8, size));
 }
 
