@@ -62,9 +62,14 @@ DateTime fromCivil(const CivilTime& c)
 
 CivilTime toCivil(DateTime value)
 {
-    std::int64_t us = value.microseconds;
-    std::int64_t days = us >= 0 ? us / 86400000000LL : -((-us + 86400000000LL - 1) / 86400000000LL);
-    std::int64_t rest = us - days * 86400000000LL;
+    constexpr std::int64_t kDay = 86400000000LL;
+    // Floor division that cannot overflow, whatever a packet brings.
+    std::int64_t days = value.microseconds / kDay;
+    std::int64_t rest = value.microseconds % kDay;
+    if (rest < 0) {
+        --days;
+        rest += kDay;
+    }
     CivilTime c;
     civilFromDays(days, c.year, c.month, c.day);
     c.hour = int(rest / 3600000000LL);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace core;
 
 namespace {
@@ -69,6 +71,23 @@ TEST(DateTimeTest, RejectsInvalidTexts)
     };
     for (const char* text : texts)
         EXPECT_FALSE(parseDateTime(text)) << '"' << text << '"';
+}
+
+TEST(DateTime, ExtremeValuesFromAPacketSplitIntoCivilTimeWithoutOverflow)
+{
+    // A packet may carry any 64-bit value; the civil fields stay in their ranges.
+    for (std::int64_t us : {std::numeric_limits<std::int64_t>::min(), std::int64_t(-1),
+                            std::numeric_limits<std::int64_t>::max()}) {
+        const CivilTime c = toCivil(DateTime{us});
+        EXPECT_GE(c.hour, 0);
+        EXPECT_LT(c.hour, 24);
+        EXPECT_GE(c.microsecond, 0);
+        EXPECT_FALSE(formatDateTime(DateTime{us}).empty());
+    }
+    const CivilTime beforeEpoch = toCivil(DateTime{-1});
+    EXPECT_EQ(beforeEpoch.year, 1969);
+    EXPECT_EQ(beforeEpoch.second, 59);
+    EXPECT_EQ(beforeEpoch.microsecond, 999999);
 }
 
 } // namespace
