@@ -73,4 +73,33 @@ TEST_F(RecordSourceTest, WrittenRowsMakeAValidPacket)
     EXPECT_EQ(values, expected);
 }
 
+TEST_F(RecordSourceTest, TextLongerThanItsDeclaredLengthIsCutAlikeOnBothPaths)
+{
+    // SQLite keeps what it is given; the column declares three characters.
+    createDatabase("create table t(code varchar(3), name text); insert into t values('abcdef', '結束了嗎'),"
+                   " ('結束了嗎', 'abcdef');");
+    query.SQL().Add("select code, name from t");
+    query.Open();
+    const std::vector<ds::FieldDesc> columns = query.describeColumns();
+    ds::PacketWriter writer(columns);
+    std::vector<std::string> byField;
+    for (; !query.atEnd(); query.moveNext()) {
+        byField.push_back(query.FieldByName("code").AsString());
+        byField.push_back(query.FieldByName("name").AsString());
+        query.writeCurrentRow(writer);
+    }
+    const ds::DataPacket packet = writer.finish();
+    std::vector<std::size_t> rowStarts;
+    ds::readPacket(packet.bytes.view(), &rowStarts);
+    std::vector<std::string> inPacket;
+    for (std::size_t start : rowStarts) {
+        const char* in = packet.bytes.data() + start;
+        for (const ds::FieldDesc& column : columns)
+            inPacket.push_back(decodeValue(in, column.type));
+    }
+    const std::vector<std::string> expected = {"abc", "結束了嗎", "結束了", "abcdef"};
+    EXPECT_EQ(byField, expected);
+    EXPECT_EQ(inPacket, expected);
+}
+
 } // namespace

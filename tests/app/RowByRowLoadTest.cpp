@@ -55,7 +55,7 @@ TEST_F(RowByRowLoad, NullsStayNull)
 TEST_F(RowByRowLoad, LongItem7IsCutToFiftyBytesAtACharacterBoundary)
 {
     const std::string chinese = "不鏽鋼螺絲附墊片與彈簧華司之組合包裝共二十件入適用於戶外"; // 28 characters
-    const std::string longUnicode(300, 'u');
+    const std::string longUnicode(90, 'u'); // within the declared varchar(100)
     writeDatabase({item({"A1", longUnicode, "", "", "", "", "", "", chinese, longUnicode})});
 
     form();

@@ -23,7 +23,7 @@ template <typename Number>
 bool parseWhole(std::string_view text, Number& value)
 {
     text = trimmed(text);
-    if (text.size() > 1 && text.front() == '+')
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();

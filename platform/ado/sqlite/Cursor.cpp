@@ -4,6 +4,7 @@
 #include "DeclaredType.h"
 
 #include "ado/OleException.h"
+#include "core/CodePage.h"
 
 namespace ado::sqlite {
 namespace {
@@ -20,6 +21,65 @@ const char* textOrNull(sqlite3_stmt* statement, int column)
     }
     return text;
 }
+
+// Text cut to the number of characters its column declares; SQLite itself keeps
+// whatever it is given, while the column promises no more.
+std::string_view withinDeclaredLength(std::string_view text, std::uint32_t size)
+{
+    if (size > 0 && text.size() > size)
+        text = text.substr(0, core::utf8BytesOfChars(text, size));
+    return text;
+}
+
+// One column of the current row, converted to the column's type and handed to
+// `sink`: a variant for reading by field, a packet for the provider.
+template <class Sink>
+void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, Sink& sink)
+{
+    if (desc.type == ds::FieldType::WideString) {
+        if (const char* text = textOrNull(statement, index))
+            sink.text(withinDeclaredLength(std::string_view(text, std::size_t(sqlite3_column_bytes(statement, index))),
+                                           desc.size));
+        else
+            sink.null();
+        return;
+    }
+    if (sqlite3_column_type(statement, index) == SQLITE_NULL) {
+        sink.null();
+        return;
+    }
+    const ColumnValue value(statement, index, desc.name);
+    switch (desc.type) {
+    case ds::FieldType::Integer: sink.integer(value.integer()); break;
+    case ds::FieldType::Float: sink.floating(value.floating()); break;
+    case ds::FieldType::Boolean: sink.boolean(value.boolean()); break;
+    case ds::FieldType::DateTime: sink.dateTime(value.dateTime()); break;
+    case ds::FieldType::Blob: sink.bytes(value.bytes()); break;
+    default: sink.text(value.text()); break;
+    }
+}
+
+struct VariantSink {
+    core::Variant& out;
+    void null() { out.setNull(); }
+    void text(std::string_view text) { out.unicodeBuffer().assign(text); }
+    void integer(std::int64_t value) { out.setInteger(value); }
+    void floating(double value) { out.setFloat(value); }
+    void boolean(bool value) { out.setBoolean(value); }
+    void dateTime(core::DateTime value) { out.setDateTime(value); }
+    void bytes(std::string_view data) { out.setBytes(data); }
+};
+
+struct PacketSink {
+    ds::PacketWriter& writer;
+    void null() { writer.addNull(); }
+    void text(std::string_view text) { writer.addText(text); }
+    void integer(std::int64_t value) { writer.addInteger(value); }
+    void floating(double value) { writer.addFloat(value); }
+    void boolean(bool value) { writer.addBoolean(value); }
+    void dateTime(core::DateTime value) { writer.addDateTime(value); }
+    void bytes(std::string_view data) { writer.addText(data); }
+};
 
 } // namespace
 
@@ -66,61 +126,17 @@ void Cursor::requireRow() const
 void Cursor::readValue(std::size_t column, core::Variant& out) const
 {
     requireRow();
-    sqlite3_stmt* statement = statement_.get();
-    const ds::FieldDesc& desc = columns_.at(column);
-    const int index = int(column);
-    if (desc.type == ds::FieldType::WideString) {
-        const char* text = textOrNull(statement, index);
-        if (text)
-            out.unicodeBuffer().assign(text, std::size_t(sqlite3_column_bytes(statement, index)));
-        else
-            out.setNull();
-        return;
-    }
-    if (sqlite3_column_type(statement, index) == SQLITE_NULL) {
-        out.setNull();
-        return;
-    }
-    const ColumnValue value(statement, index, desc.name);
-    switch (desc.type) {
-    case ds::FieldType::Integer: out.setInteger(value.integer()); break;
-    case ds::FieldType::Float: out.setFloat(value.floating()); break;
-    case ds::FieldType::Boolean: out.setBoolean(value.boolean()); break;
-    case ds::FieldType::DateTime: out.setDateTime(value.dateTime()); break;
-    case ds::FieldType::Blob: out.setBytes(value.bytes()); break;
-    default: out.setUnicode(value.text()); break;
-    }
+    VariantSink sink{out};
+    readColumn(statement_.get(), int(column), columns_.at(column), sink);
 }
 
 void Cursor::writeRow(ds::PacketWriter& writer) const
 {
     requireRow();
-    sqlite3_stmt* statement = statement_.get();
+    PacketSink sink{writer};
     const int count = int(columns_.size());
-    for (int i = 0; i < count; ++i) {
-        const ds::FieldDesc& desc = columns_[std::size_t(i)];
-        if (desc.type == ds::FieldType::WideString) {
-            const char* text = textOrNull(statement, i);
-            if (text)
-                writer.addText(std::string_view(text, std::size_t(sqlite3_column_bytes(statement, i))));
-            else
-                writer.addNull();
-            continue;
-        }
-        if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
-            writer.addNull();
-            continue;
-        }
-        const ColumnValue value(statement, i, desc.name);
-        switch (desc.type) {
-        case ds::FieldType::Integer: writer.addInteger(value.integer()); break;
-        case ds::FieldType::Float: writer.addFloat(value.floating()); break;
-        case ds::FieldType::Boolean: writer.addBoolean(value.boolean()); break;
-        case ds::FieldType::DateTime: writer.addDateTime(value.dateTime()); break;
-        case ds::FieldType::Blob: writer.addText(value.bytes()); break;
-        default: writer.addText(value.text()); break;
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        readColumn(statement_.get(), i, columns_[std::size_t(i)], sink);
     writer.endRow();
 }
 
