@@ -63,7 +63,10 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
             }
             rowsGiven = true;
         } else if (argument == "--repeat") {
-            options.repeat = static_cast<int>(parseCount(value(), "repeat count"));
+            const std::size_t repeat = parseCount(value(), "repeat count");
+            if (repeat > 1000)
+                throw std::invalid_argument("--repeat takes at most 1000");
+            options.repeat = static_cast<int>(repeat);
         } else if (argument == "--json") {
             options.json = true;
         } else if (argument == "--cache") {

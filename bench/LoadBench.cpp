@@ -16,6 +16,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <stdlib.h>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -50,13 +51,13 @@ std::int64_t residentBytes()
 // The window looks for a bare db1.mdb in its current folder; this folder holds a link to the database.
 class DatabaseFolder {
 public:
-    explicit DatabaseFolder(const std::filesystem::path& database)
-        : folder_(std::filesystem::temp_directory_path() / ("itemload-bench-" + std::to_string(::getpid()))),
-          previous_(std::filesystem::current_path())
+    explicit DatabaseFolder(const std::filesystem::path& database) : previous_(std::filesystem::current_path())
     {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        std::filesystem::create_symlink(std::filesystem::absolute(database), folder_ / "db1.mdb");
+        std::string pattern = (std::filesystem::temp_directory_path() / "itemload-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder in " + pattern);
+        folder_ = pattern;
+        std::filesystem::create_symlink(database, folder_ / "db1.mdb");
         std::filesystem::current_path(folder_);
     }
     ~DatabaseFolder()
@@ -87,8 +88,9 @@ DatabaseResult measureDatabase(const std::filesystem::path& database, int repeat
     if (!std::filesystem::exists(database))
         throw std::runtime_error("no database at " + database.string());
     DatabaseResult result;
-    result.database = std::filesystem::absolute(database).string();
-    DatabaseFolder folder(database);
+    const std::filesystem::path file = std::filesystem::absolute(database);
+    result.database = file.string();
+    DatabaseFolder folder(file);
 
     auto form = std::make_unique<app::TForm1>();
     form->Show();
@@ -97,7 +99,7 @@ DatabaseResult measureDatabase(const std::filesystem::path& database, int repeat
     std::vector<double> scan, bulk, rowByRow;
     for (int i = 0; i < repeat; ++i) {
         ScanResult scanned;
-        scan.push_back(timed([&] { scanned = scanItems(database); }));
+        scan.push_back(timed([&] { scanned = scanItems(file); }));
         result.rows = scanned.rows;
         result.payloadBytes = scanned.payloadBytes;
 

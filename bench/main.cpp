@@ -16,7 +16,7 @@ namespace {
 // A generated database of `rows` items in the cache folder, made once and kept.
 std::filesystem::path cachedDatabase(const std::filesystem::path& folder, std::size_t rows)
 {
-    const std::filesystem::path file = folder / ("items-" + std::to_string(rows) + ".mdb");
+    const std::filesystem::path file = std::filesystem::absolute(folder / ("items-" + std::to_string(rows) + ".mdb"));
     if (!std::filesystem::exists(file)) {
         std::filesystem::create_directories(folder);
         std::cerr << "making " << file.string() << " ...\n";
