@@ -1,9 +1,9 @@
 #include "BulkLoad.h"
 
+#include "OpenItemQuery.h"
 #include "StatusTexts.h"
 
 #include "ado/ADOQuery.h"
-#include "data/ItemQuery.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 #include "ui/Application.h"
@@ -19,12 +19,7 @@ void bulkLoad(const ItemWindow& window)
     std::unique_ptr<ds::TDataSetProvider> provider;
     std::unique_ptr<ado::TADOQuery> query;
 
-    query.reset(new ado::TADOQuery(&window.owner));
-    query->SetConnection(&window.connection);
-    query->Close();
-    query->SQL().Clear();
-    query->SQL().Add(data::kItemQuery);
-    query->Open();
+    query = openItemQuery(window);
 
     provider.reset(new ds::TDataSetProvider(&window.owner));
     provider->SetDataSet(query.get());

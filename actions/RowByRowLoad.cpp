@@ -1,6 +1,7 @@
 #include "RowByRowLoad.h"
 
 #include "ControlsSuspension.h"
+#include "OpenItemQuery.h"
 #include "StatusTexts.h"
 
 #include "ado/ADOQuery.h"
@@ -20,12 +21,7 @@ void rowByRowLoad(const ItemWindow& window)
     // released first and the display updates are resumed after it.
     ControlsSuspension suspension(cache);
 
-    std::unique_ptr<ado::TADOQuery> query(new ado::TADOQuery(&window.owner));
-    query->SetConnection(&window.connection);
-    query->Close();
-    query->SQL().Clear();
-    query->SQL().Add(data::kItemQuery);
-    query->Open();
+    std::unique_ptr<ado::TADOQuery> query = openItemQuery(window);
 
     cache.EmptyDataSet();
     window.status.SetText("");

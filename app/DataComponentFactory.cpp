@@ -8,52 +8,37 @@
 #include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
 #include "ui/Form.h"
-#include "ui/LayoutReader.h"
+#include "ui/LayoutSettings.h"
 
 namespace app {
 namespace {
 
-[[noreturn]] void fail(const ui::LayoutObject& object, const std::string& property, const std::string& problem)
-{
-    throw ui::ELayoutError("Layout line " + std::to_string(object.line) + ": '" + object.name + "' ("
-                           + object.className + ") property '" + property + "' " + problem);
-}
+constexpr const char* kConnectionStringName = "ItemConnectionString";
+constexpr const char* kFieldDefsName = "ItemCacheFieldDefs";
+constexpr const char* kStoredDataName = "ItemCacheStoredData";
 
-const ui::LayoutValue& identifier(const ui::LayoutObject& object, const std::string& property,
-                                  const ui::LayoutValue& value)
+std::string connectionString(const ui::SettingReader& reader, const std::string& property, const ui::LayoutValue& value)
 {
-    if (value.kind != ui::LayoutValue::Identifier)
-        fail(object, property, "needs a name");
-    return value;
-}
-
-bool boolean(const ui::LayoutObject& object, const std::string& property, const ui::LayoutValue& value)
-{
-    if (value.kind == ui::LayoutValue::Identifier && (value.text == "true" || value.text == "false"))
-        return value.text == "true";
-    fail(object, property, "needs true or false");
-}
-
-std::string stringValue(const ui::LayoutObject& object, const std::string& property, const ui::LayoutValue& value)
-{
-    if (value.kind == ui::LayoutValue::String)
-        return value.text;
-    if (value.kind == ui::LayoutValue::Identifier && value.text == "ItemConnectionString")
+    if (value.kind == ui::LayoutValue::Identifier) {
+        if (value.text != kConnectionStringName)
+            reader.fail(property, value, "names no stored connection settings");
         return std::string(data::kItemConnectionString);
-    fail(object, property, "needs a text");
+    }
+    return reader.text(property, value);
 }
 
 void configureConnection(const ui::LayoutObject& object, ado::TADOConnection& connection)
 {
+    const ui::SettingReader reader(object);
     for (const auto& [property, value] : object.properties) {
         if (property == "ConnectionString")
-            connection.SetConnectionString(stringValue(object, property, value));
+            connection.SetConnectionString(connectionString(reader, property, value));
         else if (property == "LoginPrompt")
-            connection.SetLoginPrompt(boolean(object, property, value));
+            connection.SetLoginPrompt(reader.boolean(property, value));
         else if (property == "KeepConnection")
-            connection.SetKeepConnection(boolean(object, property, value));
+            connection.SetKeepConnection(reader.boolean(property, value));
         else
-            fail(object, property, "is not known");
+            reader.unknown(property, value);
     }
 }
 
@@ -72,7 +57,7 @@ core::TComponent* DataComponentFactory::create(const ui::LayoutObject& object, u
         return new ds::TDataSource(&owner);
     if (object.className == "TDataSetProvider") {
         if (!object.properties.empty())
-            fail(object, object.properties.front().first, "is not known");
+            ui::SettingReader(object).unknown(object.properties.front().first, object.properties.front().second);
         return new ds::TDataSetProvider(&owner);
     }
     return nullptr;
@@ -80,42 +65,52 @@ core::TComponent* DataComponentFactory::create(const ui::LayoutObject& object, u
 
 void DataComponentFactory::resolve(const ui::LayoutObject& object, core::TComponent& created, ui::TForm& owner)
 {
+    const ui::SettingReader reader(object);
     if (auto* dataSet = dynamic_cast<ds::TClientDataSet*>(&created)) {
+        bool active = false;
+        bool hasStoredData = false;
         for (const auto& [property, value] : object.properties) {
             if (property == "FieldDefs") {
-                if (identifier(object, property, value).text != "ItemCacheFieldDefs")
-                    fail(object, property, "names no stored definitions");
+                if (reader.identifier(property, value) != kFieldDefsName)
+                    reader.fail(property, value, "names no stored definitions");
                 dataSet->FieldDefs() = data::itemCacheFieldDefs();
             } else if (property == "Data") {
-                if (identifier(object, property, value).text != "ItemCacheStoredData")
-                    fail(object, property, "names no stored data");
+                if (reader.identifier(property, value) != kStoredDataName)
+                    reader.fail(property, value, "names no stored data");
+                hasStoredData = true;
             } else if (property == "Active") {
-                if (boolean(object, property, value))
-                    activeDataSets_.push_back(dataSet);
+                active = reader.boolean(property, value);
             } else {
-                fail(object, property, "is not known");
+                reader.unknown(property, value);
             }
         }
+        if (active)
+            activeDataSets_.push_back({dataSet, hasStoredData});
     } else if (auto* source = dynamic_cast<ds::TDataSource*>(&created)) {
         for (const auto& [property, value] : object.properties) {
             if (property != "DataSet")
-                fail(object, property, "is not known");
-            auto* dataSet = dynamic_cast<ds::TDataSet*>(owner.FindComponent(identifier(object, property, value).text));
-            if (!dataSet)
-                fail(object, property, "names no dataset of the window");
-            source->SetDataSet(dataSet);
+                reader.unknown(property, value);
+            auto* linked = dynamic_cast<ds::TDataSet*>(owner.FindComponent(reader.identifier(property, value)));
+            if (!linked)
+                reader.fail(property, value, "names no dataset of the window");
+            source->SetDataSet(linked);
         }
     }
 }
 
 void DataComponentFactory::openStoredDataSets()
 {
-    for (ds::TClientDataSet* dataSet : activeDataSets_) {
-        const std::vector<ds::FieldDesc> definitions = dataSet->FieldDefs();
-        dataSet->SetData(data::itemCacheStoredData());
+    for (const StoredDataSet& stored : activeDataSets_) {
+        if (!stored.hasStoredData) {
+            stored.dataSet->CreateDataSet();
+            continue;
+        }
+        const std::vector<ds::FieldDesc> definitions = stored.dataSet->FieldDefs();
+        stored.dataSet->SetData(data::itemCacheStoredData());
         // The stored data must describe the stored definitions; anything else is a broken layout.
-        if (dataSet->FieldDefs() != definitions)
-            throw ui::ELayoutError("The stored data of '" + dataSet->Name() + "' does not match its field definitions");
+        if (stored.dataSet->FieldDefs() != definitions)
+            throw ui::ELayoutError("The stored data of '" + stored.dataSet->Name()
+                                   + "' does not match its field definitions");
     }
     activeDataSets_.clear();
 }

@@ -19,7 +19,11 @@ public:
     void openStoredDataSets();
 
 private:
-    std::vector<ds::TClientDataSet*> activeDataSets_;
+    struct StoredDataSet {
+        ds::TClientDataSet* dataSet;
+        bool hasStoredData; // opens from the stored packet, else empty from its definitions
+    };
+    std::vector<StoredDataSet> activeDataSets_;
 };
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "DBGrid.h"
 #include "Edit.h"
 #include "Form.h"
+#include "LayoutSettings.h"
 
 #include "dataset/DataSource.h"
 
@@ -17,50 +18,6 @@ namespace {
 
 constexpr int kDefaultFontHeight = -11;
 constexpr const char* kDefaultFontName = "MS Sans Serif";
-
-// Reads the values of one layout object, naming the object in its errors.
-class SettingReader {
-public:
-    explicit SettingReader(const LayoutObject& object) : object_(object) {}
-
-    int integer(const std::string& property, const LayoutValue& value) const
-    {
-        if (value.kind != LayoutValue::Integer)
-            fail(property, value, "needs a number");
-        if (value.integer < std::numeric_limits<int>::min() || value.integer > std::numeric_limits<int>::max())
-            fail(property, value, "is out of range");
-        return int(value.integer);
-    }
-
-    const std::string& text(const std::string& property, const LayoutValue& value) const
-    {
-        if (value.kind != LayoutValue::String)
-            fail(property, value, "needs a text in quotes");
-        return value.text;
-    }
-
-    const std::string& identifier(const std::string& property, const LayoutValue& value) const
-    {
-        if (value.kind != LayoutValue::Identifier)
-            fail(property, value, "needs a name");
-        return value.text;
-    }
-
-    [[noreturn]] void unknown(const std::string& property, const LayoutValue& value) const
-    {
-        throwLayoutError(value.line, described() + " has no property '" + property + "'");
-    }
-
-    [[noreturn]] void fail(const std::string& property, const LayoutValue& value, const std::string& problem) const
-    {
-        throwLayoutError(value.line, described() + " property '" + property + "' " + problem);
-    }
-
-private:
-    std::string described() const { return "'" + object_.name + "' (" + object_.className + ")"; }
-
-    const LayoutObject& object_;
-};
 
 struct Bounds {
     std::optional<int> left, top, width, height;
