@@ -4,14 +4,14 @@
 
 namespace actions {
 
-std::string stampSeparator(std::optional<std::string_view> localeSeparator)
+std::string stampSeparator(const std::optional<std::string>& localeSeparator)
 {
     if (!localeSeparator)
         return ":";
     if (localeSeparator->empty())
         return {};
     if (localeSeparator->size() == 1 && static_cast<unsigned char>((*localeSeparator)[0]) < 0x80)
-        return std::string(*localeSeparator);
+        return *localeSeparator;
     return ":";
 }
 

@@ -2,7 +2,6 @@
 
 #include "DataComponentFactory.h"
 #include "Form1Layout.h"
-#include "LocaleTimeSeparator.h"
 
 #include "actions/BulkLoad.h"
 #include "actions/ItemWindow.h"
@@ -21,29 +20,8 @@
 #include "ui/FormBuilder.h"
 #include "ui/LayoutReader.h"
 
-#include <QEvent>
-#include <QLocale>
-#include <QObject>
-#include <QWidget>
 
 namespace app {
-
-// Reads the time separator anew when the regional settings change.
-class TForm1::LocaleWatcher : public QObject {
-public:
-    explicit LocaleWatcher(TForm1& form) : QObject(form.widget()), form_(form) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::LocaleChange)
-            form_.ReadTimeSeparator();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TForm1& form_;
-};
 
 TForm1::TForm1() : TForm1(form1Layout()) {}
 
@@ -74,10 +52,6 @@ TForm1::TForm1(std::string_view layoutText)
     DataSetProvider1 = part<ds::TDataSetProvider>("DataSetProvider1");
 
     dataComponents.openStoredDataSets();
-
-    ReadTimeSeparator();
-    localeWatcher_ = new LocaleWatcher(*this);
-    widget()->installEventFilter(localeWatcher_);
 }
 
 TForm1::~TForm1() = default;
@@ -90,11 +64,14 @@ template <class T> T* TForm1::part(std::string_view name)
     return component;
 }
 
-void TForm1::ReadTimeSeparator()
+namespace {
+
+std::string stampSeparator()
 {
-    const std::optional<std::string> separator = localeTimeSeparator(QLocale::system());
-    timeSeparator_ = actions::stampSeparator(separator ? std::optional<std::string_view>(*separator) : std::nullopt);
+    return actions::stampSeparator(ui::Application().LocaleTimeSeparator());
 }
+
+} // namespace
 
 actions::ItemWindow TForm1::itemWindow()
 {
@@ -105,10 +82,10 @@ void TForm1::Button1Click(core::TComponent*) { actions::rowByRowLoad(itemWindow(
 
 void TForm1::Button3Click(core::TComponent*) { actions::nameFill(itemWindow()); }
 
-void TForm1::Button4Click(core::TComponent*) { actions::timedRun(*Button1, *Edit1, timeSeparator_); }
+void TForm1::Button4Click(core::TComponent*) { actions::timedRun(*Button1, *Edit1, stampSeparator()); }
 
 void TForm1::Button5Click(core::TComponent*) { actions::bulkLoad(itemWindow()); }
 
-void TForm1::Button6Click(core::TComponent*) { actions::timedRun(*Button5, *Edit1, timeSeparator_); }
+void TForm1::Button6Click(core::TComponent*) { actions::timedRun(*Button5, *Edit1, stampSeparator()); }
 
 } // namespace app

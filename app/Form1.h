@@ -1,7 +1,6 @@
 #pragma once
 #include "ui/Form.h"
 
-#include <string>
 #include <string_view>
 
 namespace core { class TComponent; }
@@ -39,17 +38,9 @@ public:
     void Button5Click(core::TComponent* sender);
     void Button6Click(core::TComponent* sender);
 
-    // The separator time stamps use, as last read from the locale.
-    const std::string& TimeSeparator() const { return timeSeparator_; }
-    void ReadTimeSeparator();
-
 private:
     actions::ItemWindow itemWindow();
     template <class T> T* part(std::string_view name);
-
-    std::string timeSeparator_;
-    class LocaleWatcher;
-    LocaleWatcher* localeWatcher_ = nullptr;
 };
 
 } // namespace app

@@ -1,10 +1,14 @@
 #include "Application.h"
 
+#include "LocaleTimeSeparator.h"
+
 #include "Form.h"
 
 #include "core/Exception.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLocale>
 #include <QEventLoop>
 #include <QMessageBox>
 
@@ -27,6 +31,23 @@ std::string programTitle()
 
 } // namespace
 
+// Hears of changed regional settings, which Qt reports to the application object.
+class TApplication::LocaleWatcher : public QObject {
+public:
+    explicit LocaleWatcher(TApplication& application) : application_(application) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())
+            application_.readLocale();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TApplication& application_;
+};
+
 TApplication::TApplication(int& argc, char** argv)
 {
     if (theApplication)
@@ -34,12 +55,20 @@ TApplication::TApplication(int& argc, char** argv)
     qtApplication_ = std::make_unique<QApplication>(argc, argv);
     // The loop ends through Terminate(), never because a window went away.
     QApplication::setQuitOnLastWindowClosed(false);
+    readLocale();
+    localeWatcher_ = std::make_unique<LocaleWatcher>(*this);
+    qtApplication_->installEventFilter(localeWatcher_.get());
     theApplication = this;
 }
 
 TApplication::~TApplication()
 {
     theApplication = nullptr;
+}
+
+void TApplication::readLocale()
+{
+    localeTimeSeparator_ = localeTimeSeparator(QLocale::system());
 }
 
 std::string TApplication::Title() const

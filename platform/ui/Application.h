@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ public:
     // The start-up error report, shown before any window of the program.
     static void ShowStartupError(std::string_view message);
 
+    // The time separator of the user's locale (see localeTimeSeparator()), read
+    // at start-up and again whenever the regional settings change.
+    const std::optional<std::string>& LocaleTimeSeparator() const { return localeTimeSeparator_; }
+
     // Runs an action the user started (a click). No error leaves it: each goes
     // to HandleException, and the message loop goes on.
     void runUserAction(const std::function<void()>& action);
@@ -50,8 +55,12 @@ public:
 
 private:
     void quitLoopIfTerminated();
+    void readLocale();
 
+    class LocaleWatcher;
     std::unique_ptr<QApplication> qtApplication_;
+    std::unique_ptr<LocaleWatcher> localeWatcher_;
+    std::optional<std::string> localeTimeSeparator_;
     QEventLoop* loop_ = nullptr;
     bool terminated_ = false;
     int actionDepth_ = 0;

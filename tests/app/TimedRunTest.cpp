@@ -2,7 +2,8 @@
 
 #include "actions/TimeStamp.h"
 #include "actions/TimedRun.h"
-#include "app/LocaleTimeSeparator.h"
+#include "ui/LocaleTimeSeparator.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
 
@@ -14,14 +15,14 @@ const std::string kDone = "\xE7\xB5\x90\xE6\x9D\x9F"; // 結束
 TEST(TimeStamp, SeparatorFollowsTheLocaleRules)
 {
     struct Case {
-        std::optional<std::string_view> locale;
+        std::optional<std::string> locale;
         const char* expected;
     };
     const Case cases[] = {
         {":", ":"}, {".", "."}, {"", ""}, {"::", ":"}, {std::nullopt, ":"}, {"\xEF\xBC\x9A", ":"}, // full-width colon
     };
     for (const Case& c : cases)
-        EXPECT_EQ(actions::stampSeparator(c.locale), c.expected) << (c.locale ? *c.locale : "none");
+        EXPECT_EQ(actions::stampSeparator(c.locale), c.expected) << c.locale.value_or("none");
 }
 
 TEST(TimeStamp, ShowsMinutesAndSecondsWithLeadingZeros)
@@ -43,7 +44,7 @@ TEST(TimeStamp, SeparatorIsReadFromTheLocaleTimeFormat)
         {"H' h 'mm", " h "}, {"mm:ss", std::nullopt}, {"'at' HH:mm", ":"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::timeSeparatorOfFormat(c.format), c.separator) << c.format;
+        EXPECT_EQ(ui::timeSeparatorOfFormat(c.format), c.separator) << c.format;
 }
 
 class TimedRun : public WindowFixture {};
@@ -74,7 +75,7 @@ TEST_F(TimedRun, ButtonsRepeatTheirLoads)
     generateDatabase(3);
     form().Button6->Click();
     EXPECT_EQ(cacheColumns()[7], "item_6") << "bulk loads ran";
-    const std::string& separator = form().TimeSeparator();
+    const std::string separator = actions::stampSeparator(ui::Application().LocaleTimeSeparator());
     EXPECT_EQ(status().size(), 2 + separator.size() + 2 + 2 + 2 + separator.size() + 2) << status();
     EXPECT_EQ(status().substr(2 + separator.size() + 2, 2), "--");
 

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-namespace app {
+namespace ui {
 
 std::optional<std::string> timeSeparatorOfFormat(std::string_view format)
 {
@@ -48,4 +48,4 @@ std::optional<std::string> localeTimeSeparator(const QLocale& locale)
     return timeSeparatorOfFormat(locale.timeFormat(QLocale::ShortFormat).toStdString());
 }
 
-} // namespace app
+} // namespace ui

@@ -5,7 +5,7 @@
 
 class QLocale;
 
-namespace app {
+namespace ui {
 
 // The text between the hours and the minutes of a time format in Qt's notation
 // ("HH:mm:ss" -> ":", "HH.mm" -> ".", "HHmm" -> ""); none when the format has
@@ -15,4 +15,4 @@ std::optional<std::string> timeSeparatorOfFormat(std::string_view format);
 // The separator of the locale's short time format.
 std::optional<std::string> localeTimeSeparator(const QLocale& locale);
 
-} // namespace app
+} // namespace ui
