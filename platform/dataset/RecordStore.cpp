@@ -195,14 +195,6 @@ std::string_view RecordStore::encodedRow(std::size_t row) const
     return {start, static_cast<std::size_t>(in - start)};
 }
 
-void RecordStore::appendRowData(ByteBuffer& out) const
-{
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        const std::string_view bytes = encodedRow(row);
-        out.append(bytes.data(), bytes.size());
-    }
-}
-
 std::size_t RecordStore::bytes() const
 {
     std::size_t total = rows_.capacity() * sizeof(const char*) + emptyRowBytes_.capacity();

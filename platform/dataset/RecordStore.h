@@ -27,8 +27,6 @@ public:
     void store(std::size_t row, const std::vector<core::Variant>& values); // values already in column types
     void load(std::size_t row, std::vector<core::Variant>& values) const;
     void loadValue(std::size_t row, std::size_t column, core::Variant& out) const;
-    // Writes the stored rows into a packet's row data.
-    void appendRowData(ByteBuffer& out) const;
     // The encoded bytes of one row, as a packet carries it.
     std::string_view encodedRow(std::size_t row) const;
 
