@@ -91,4 +91,21 @@ TEST(DataSetProviderTest, ProviderWithoutSourceFails)
     dstest::expectDatabaseError([&] { provider.Data(); }, "Missing DataSet property");
 }
 
+// A source that is also a component, as a query is.
+class ComponentSource : public core::TComponent, public VectorSource {
+public:
+    explicit ComponentSource(core::TComponent* owner) : core::TComponent(owner), VectorSource(kColumns, {}) {}
+};
+
+TEST(DataSetProviderTest, ForgetsASourceDeletedBeforeIt)
+{
+    core::TComponent window;
+    auto* provider = new TDataSetProvider(&window);
+    auto* source = new ComponentSource(&window);
+    provider->SetDataSet(source);
+    delete source;
+    EXPECT_EQ(provider->DataSet(), nullptr);
+    dstest::expectDatabaseError([&] { provider->Data(); }, "Missing DataSet property");
+}
+
 } // namespace
