@@ -11,11 +11,15 @@ namespace ds { class TDataSource; }
 namespace ui {
 
 class DataSetModel;
+class DBGridView;
 
-// A grid that shows the dataset of a data source: a title row, a record
-// indicator column, lines between cells, column widths the user can drag, and
-// Tab moving between cells. Rows have one fixed height, so a grid over a
-// million rows opens and scrolls at once. Read-only.
+// A grid that shows and edits the dataset of a data source: a title row, a
+// record indicator column, lines between cells, column widths the user can
+// drag (a double click on a title's divider fits the column), Tab moving
+// between cells, in-place editing, inserting and deleting rows (see
+// DBGridView), and Ctrl+C copying the selected cells. Rows have one fixed
+// height and cells are read when painted, so a grid over a million rows opens
+// and scrolls at once. Edits change the dataset and nothing else.
 class TDBGrid : public TControl {
 public:
     explicit TDBGrid(TForm& owner);
@@ -31,10 +35,7 @@ public:
     DataSetModel* model() const { return model_.get(); }
 
 private:
-    void showCurrentRow(int row);
-    void userMovedTo(int row);
-    void fitRowHeight();
-    void fitColumnsToTitles();
+    DBGridView* gridView() const;
 
     std::unique_ptr<DataSetModel> model_;
 };

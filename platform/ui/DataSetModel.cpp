@@ -61,7 +61,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(alignments_.at(index.column()));
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
 
     // While display updates are suspended the dataset may hold fewer rows or
@@ -102,7 +102,10 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // While display updates are suspended the lines shown are not the dataset's.
+    const ds::TDataSet* dataSet = activeDataSet();
+    return dataSet && !dataSet->ControlsDisabled() ? flags | Qt::ItemIsEditable : flags;
 }
 
 DataSetModel::RowIndicator DataSetModel::indicator(int row) const
@@ -136,10 +139,13 @@ void DataSetModel::dataEvent(const ds::DataChange& change)
         return;
     case ds::DataEvent::RowInserted:
         insertRow(row);
-        break;
+        // The views' current line moved with the lines, the dataset's cursor may not have.
+        followCursor(true);
+        return;
     case ds::DataEvent::RowDeleted:
         removeRow(row);
-        break;
+        followCursor(true);
+        return;
     case ds::DataEvent::RecordChanged:
         rowChanged(row);
         break;
@@ -147,7 +153,7 @@ void DataSetModel::dataEvent(const ds::DataChange& change)
     case ds::DataEvent::StateChanged:
         break;
     }
-    followCursor();
+    followCursor(false);
 }
 
 void DataSetModel::reset()
@@ -206,13 +212,14 @@ void DataSetModel::rowChanged(int row)
         emit dataChanged(index(row, 0), index(row, int(titles_.size()) - 1));
 }
 
-// Moves the record indicator to the dataset's current row and state.
-void DataSetModel::followCursor()
+// Moves the record indicator to the dataset's current row and state; after
+// lines came or went the views hear of the current row even when its number stayed.
+void DataSetModel::followCursor(bool linesShifted)
 {
     const ds::TDataSet* dataSet = activeDataSet();
     const int row = dataSet ? int(dataSet->RecNo()) : -1;
     const RowIndicator state = dataSet && row >= 0 ? indicatorForState(dataSet->State()) : RowIndicator::None;
-    if (row == currentRow_ && state == currentIndicator_)
+    if (row == currentRow_ && state == currentIndicator_ && !linesShifted)
         return;
 
     const int previous = currentRow_;
@@ -222,7 +229,7 @@ void DataSetModel::followCursor()
         emit headerDataChanged(Qt::Vertical, previous, previous);
     if (currentRow_ >= 0 && currentRow_ != previous)
         emit headerDataChanged(Qt::Vertical, currentRow_, currentRow_);
-    if (currentRow_ != previous)
+    if (currentRow_ != previous || linesShifted)
         emit currentRowChanged(currentRow_);
 }
 

@@ -14,7 +14,9 @@ namespace ui {
 // asks for them; the model keeps only the shape it last announced (rows,
 // column titles, current row), so a view sees no change while the dataset's
 // display updates are suspended, and the rows appear anew when they resume.
-// The vertical header carries the record indicator of the current row.
+// The vertical header carries the record indicator of the current row. Cells
+// are editable while the dataset is open and its display updates run; the
+// edits themselves go to the dataset's fields (see DBGridView).
 class DataSetModel : public QAbstractTableModel, public ds::TDataLink {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ public:
     static QString indicatorText(RowIndicator indicator);
 
 signals:
-    // The dataset's current row moved to `row` (-1: none).
+    // The dataset's current row moved to `row` (-1: none), or lines came or went around it.
     void currentRowChanged(int row);
 
 protected:
@@ -48,7 +50,7 @@ private:
     void insertRow(int row);
     void removeRow(int row);
     void rowChanged(int row);
-    void followCursor();
+    void followCursor(bool linesShifted);
     int dataSetRow(int row) const;
 
     int rowCount_ = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Answers the modal message boxes a test provokes: while it lives, it watches
 // for an application-modal widget, records a QMessageBox's title, text, icon
-// and buttons, and clicks OK (any other modal dialog is rejected), so that the
-// code under test goes on as after a user's click.
+// and buttons, and clicks OK (or the button given to answerWith(); any other
+// modal dialog is rejected), so that the code under test goes on as after a
+// user's click.
 //
 //   testsupport::MessageBoxCatcher catcher;
 //   application.HandleException(error);   // returns once the box is answered
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <stdexcept>
@@ -27,6 +29,7 @@ struct CaughtMessageBox {
     std::string text;  // UTF-8
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons standardButtons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     int buttonCount = 0;
 };
 
@@ -48,6 +51,10 @@ public:
             throw std::logic_error("No message box was shown");
         return boxes_.back();
     }
+    // The button to click from now on; a box without it is answered with OK,
+    // and one without OK is rejected.
+    void answerWith(QMessageBox::StandardButton button) { answer_ = button; }
+
     // Modal widgets other than message boxes that were rejected.
     int otherDialogs() const { return otherDialogs_; }
 
@@ -64,9 +71,12 @@ private:
             caught.text = box->text().toStdString();
             caught.icon = box->icon();
             caught.standardButtons = box->standardButtons();
+            caught.defaultButton = box->standardButton(box->defaultButton());
             caught.buttonCount = int(box->buttons().size());
             boxes_.push_back(caught);
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            if (QAbstractButton* answer = box->button(answer_))
+                answer->click();
+            else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
                 ok->click();
             else
                 box->reject();
@@ -80,6 +90,7 @@ private:
     QPointer<QWidget> answered_;
     std::vector<CaughtMessageBox> boxes_;
     int otherDialogs_ = 0;
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;
 };
 
 } // namespace testsupport

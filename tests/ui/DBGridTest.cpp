@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,33 +204,45 @@ TEST_F(CheckedGrid, SuspendedDisplayUpdatesKeepTheGridAsItWasUntilTheLastResume)
     EXPECT_EQ(indicator(2), kCurrent);
 }
 
-TEST_F(Grid, LargeDataSetIsReadWhereTheViewLooks)
+TEST_F(Grid, AMillionRowsAreReadWhereTheViewLooks)
 {
-    constexpr int kRows = 200000;
-    ds::PacketWriter writer(cache.FieldDefs());
+    constexpr int kRows = 1000000;
+    ds::PacketWriter writer({{"item_no", FieldType::WideString, 12, 0, core::kCodePageUtf8},
+                             {"qty", FieldType::Integer, 0, 0, 0}});
     for (int i = 0; i < kRows; ++i) {
         writer.addText("item " + std::to_string(i));
-        writer.addNull();
         writer.addInteger(i);
         writer.endRow();
     }
     cache.SetData(writer.finish());
 
     ASSERT_EQ(model.rowCount(), kRows);
-    EXPECT_EQ(grid->view()->verticalHeader()->count(), kRows);
-    EXPECT_EQ(cell(kRows - 1, 0), "item 199999");
-    EXPECT_EQ(cell(kRows - 1, 2), "199999");
+    ASSERT_EQ(model.columnCount(), 2);
+    QTableView* view = grid->view();
+    EXPECT_EQ(view->verticalHeader()->count(), kRows);
+    EXPECT_EQ(cell(kRows - 1, 0), "item 999999");
+    EXPECT_EQ(cell(kRows - 1, 1), "999999");
 
     // The model holds no values: a change it has not been told of shows at once.
     cache.DisableControls();
-    cache.MoveTo(150000);
+    cache.MoveTo(750000);
     cache.Edit();
     cache.FieldByName("item_no").SetAsString("changed");
     cache.Post();
-    EXPECT_EQ(cell(150000, 0), "changed");
+    EXPECT_EQ(cell(750000, 0), "changed");
     cache.EnableControls();
     EXPECT_EQ(model.rowCount(), kRows);
-    EXPECT_EQ(indicator(150000), kCurrent);
+    EXPECT_EQ(indicator(750000), kCurrent);
+    EXPECT_EQ(view->currentIndex().row(), 750000);
+
+    // Painting, jumping to the end and fitting a column read only a few rows.
+    ASSERT_TRUE(uitest::showAndWait(form.widget()->window()));
+    view->viewport()->repaint();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(cache.RecNo(), kRows - 1);
+    view->viewport()->repaint();
+    view->resizeColumnToContents(0);
+    EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance("item 999999"));
 }
 
 TEST_F(CheckedGrid, UserMovingToAnotherLineMovesTheCursor)
