@@ -7,10 +7,14 @@
 #include "ui/Application.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QTimer>
 #include <QHeaderView>
 #include <QTableView>
 #include <QWidget>
+
+#include <fstream>
+#include <iterator>
 #include <QtTest/QTest>
 
 namespace {
@@ -117,6 +121,34 @@ TEST_F(Window, TypingIntoTheStatusFieldIsOverwrittenByTheNextLoad)
     EXPECT_EQ(status(), "Edit1abc");
     form().Button1->Click();
     EXPECT_EQ(status(), "\xE7\xB5\x90\xE6\x9D\x9F");
+}
+
+TEST_F(Window, EditsInTheGridChangeOnlyTheCacheAndTheNextLoadShowsTheDatabaseAgain)
+{
+    writeDatabase({item({"A1", "Bolt", "1", "2", "3", "4", "5", "6", "7", "8"})});
+    const auto fileBytes = [&] {
+        std::ifstream in(databasePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    form().Show();
+    form().Button1->Click();
+    const std::string before = fileBytes();
+
+    QTableView* view = form().DBGrid1->view();
+    QWidget* window = form().widget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(0, 1)).center());
+    QTest::keyClicks(QApplication::focusWidget(), "Z");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(cache().FieldByName("item_name").AsString(), "Z");
+
+    form().ADOConnection1->Close(); // nothing is left pending in the file
+    EXPECT_EQ(fileBytes(), before);
+    form().Button1->Click();
+    EXPECT_EQ(cache().FieldByName("item_name").AsString(), "Bolt");
 }
 
 TEST_F(Window, ClosingDuringAnActionLetsItFinishWithTheWindowShown)
