@@ -27,6 +27,9 @@ void TADOQuery::Open()
     currentRow_ = 0;
     cursor_ = std::move(cursor);
     fields_ = std::move(fields);
+    fieldNames_.clear();
+    for (const auto& field : fields_)
+        fieldNames_.add(field->FieldName());
 }
 
 void TADOQuery::Close()
@@ -39,6 +42,7 @@ void TADOQuery::Close()
 
 void TADOQuery::closeResult()
 {
+    fieldNames_.clear();
     fields_.clear(); // fields refer to the cursor
     cursor_.reset();
 }
@@ -75,10 +79,8 @@ TADOField& TADOQuery::Fields(std::size_t index)
 TADOField* TADOQuery::FindField(std::string_view name)
 {
     requireActive();
-    for (const auto& field : fields_)
-        if (core::sameTextAscii(field->FieldName(), name))
-            return field.get();
-    return nullptr;
+    const std::size_t index = fieldNames_.find(name);
+    return index == core::NameList::npos ? nullptr : fields_[index].get();
 }
 
 TADOField& TADOQuery::FieldByName(std::string_view name)

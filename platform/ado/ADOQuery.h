@@ -5,6 +5,7 @@
 #include "Strings.h"
 
 #include "core/Component.h"
+#include "core/NameList.h"
 #include "dataset/RecordSource.h"
 
 #include <cstdint>
@@ -60,6 +61,7 @@ private:
     TStrings sql_;
     std::unique_ptr<ProviderCursor> cursor_;
     std::vector<std::unique_ptr<TADOField>> fields_;
+    core::NameList fieldNames_; // views of the fields' own names
     std::uint64_t currentRow_ = 0;
 };
 

@@ -38,10 +38,8 @@ void TField::Clear()
 
 TField* TFields::FindField(std::string_view name) const
 {
-    for (const auto& field : fields_)
-        if (core::sameTextAscii(field->FieldName(), name))
-            return field.get();
-    return nullptr;
+    const std::size_t index = names_.find(name);
+    return index == core::NameList::npos ? nullptr : fields_[index].get();
 }
 
 } // namespace ds

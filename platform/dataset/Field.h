@@ -1,6 +1,7 @@
 #pragma once
 #include "FieldType.h"
 
+#include "core/NameList.h"
 #include "core/Variant.h"
 
 #include <cstddef>
@@ -57,11 +58,21 @@ public:
     // A fresh search every call; letter case does not matter. nullptr when absent.
     TField* FindField(std::string_view name) const;
 
-    void clear() { fields_.clear(); }
-    void add(std::unique_ptr<TField> field) { fields_.push_back(std::move(field)); }
+    void clear()
+    {
+        names_.clear();
+        fields_.clear();
+    }
+    void add(std::unique_ptr<TField> field)
+    {
+        names_.add(field->FieldName());
+        fields_.push_back(std::move(field));
+    }
 
 private:
     std::vector<std::unique_ptr<TField>> fields_;
+    core::NameList names_; // views of the fields' own names
+
 };
 
 // Converts `value` into the storage form of a column described by `desc`; the
