@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "RowCodec.h"
 
+#include <algorithm>
 #include <string>
 
 namespace ds {
@@ -74,22 +75,28 @@ void checkRows(std::string_view packet, std::size_t begin, std::size_t end, std:
 
     const unsigned char* const data = reinterpret_cast<const unsigned char*>(packet.data());
     std::size_t pos = begin;
+    if (rowStarts) // every row takes at least a byte a column, so a hostile count cannot make this huge
+        rowStarts->reserve(std::size_t(std::min<std::uint64_t>(rowCount, (end - begin) / std::max<std::size_t>(columns.size(), 1))));
     for (std::uint64_t row = 0; row < rowCount; ++row) {
         if (rowStarts)
             rowStarts->push_back(pos);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             // The varint: at most 10 bytes, and the 10th may only add the top bit.
+            // Short values, by far the most, take one byte.
             std::uint64_t length = 0;
-            for (unsigned i = 0;; ++i) {
-                if (pos == end)
-                    fail("truncated in row data");
-                const unsigned char byte = data[pos++];
-                if (i == rowcodec::kMaxVarint - 1 && byte > 1)
-                    fail("value length overflows in row " + std::to_string(row + 1));
-                length |= std::uint64_t(byte & 0x7F) << (7 * i);
-                if (byte < 0x80)
-                    break;
-            }
+            if (pos != end && data[pos] < 0x80)
+                length = data[pos++];
+            else
+                for (unsigned i = 0;; ++i) {
+                    if (pos == end)
+                        fail("truncated in row data");
+                    const unsigned char byte = data[pos++];
+                    if (i == rowcodec::kMaxVarint - 1 && byte > 1)
+                        fail("value length overflows in row " + std::to_string(row + 1));
+                    length |= std::uint64_t(byte & 0x7F) << (7 * i);
+                    if (byte < 0x80)
+                        break;
+                }
             if (length == 0)
                 continue; // null
             const std::uint64_t payload = length - 1;

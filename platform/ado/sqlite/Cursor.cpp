@@ -9,16 +9,19 @@
 namespace ado::sqlite {
 namespace {
 
+[[noreturn]] [[gnu::noinline, gnu::cold]] void failOutOfMemory(sqlite3_stmt* statement, int column)
+{
+    const std::string name = sqlite3_column_name(statement, column);
+    throw EOleException("Out of memory while reading column '" + name + "'.", SQLITE_NOMEM, sqlite3_sql(statement));
+}
+
 // A value as text, nullptr for null. Text is by far the most common kind, so it
 // is read with one call; only a missing text needs a second look.
-const char* textOrNull(sqlite3_stmt* statement, int column)
+inline const char* textOrNull(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!text && sqlite3_column_type(statement, column) != SQLITE_NULL) {
-        const std::string name = sqlite3_column_name(statement, column);
-        throw EOleException("Out of memory while reading column '" + name + "'.", SQLITE_NOMEM,
-                            sqlite3_sql(statement));
-    }
+    if (!text && sqlite3_column_type(statement, column) != SQLITE_NULL) [[unlikely]]
+        failOutOfMemory(statement, column);
     return text;
 }
 
