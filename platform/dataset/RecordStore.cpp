@@ -8,7 +8,9 @@
 namespace ds {
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
+// Blocks double from 16 KiB to 1 MiB, so a small table holds little and a large one few blocks.
+constexpr std::size_t kFirstBlockSize = 16 << 10;
+constexpr std::size_t kMaxBlockSize = 1 << 20;
 
 bool isTextColumn(FieldType type)
 {
@@ -149,7 +151,8 @@ char* RecordStore::allocate(std::size_t count)
     // Blocks only ever fill up to their capacity, never grow: rows point into them.
     if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < count) {
         ByteBuffer block;
-        block.reserve(std::max(kBlockSize, count));
+        const std::size_t doublings = std::min<std::size_t>(blocks_.size(), 6);
+        block.reserve(std::max(std::min(kFirstBlockSize << doublings, kMaxBlockSize), count));
         blocks_.push_back(std::move(block));
     }
     ByteBuffer& block = blocks_.back();
