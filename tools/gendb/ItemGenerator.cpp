@@ -16,7 +16,7 @@ using Pool = std::span<const std::string_view>;
 struct Product {
     std::string_view asciiName;
     std::string_view chineseName;
-    Pool specifications;
+    Pool sizes;
 };
 
 struct Category {
@@ -95,7 +95,7 @@ constexpr Category kCategories[] = {
     {'M', kMechanical},
 };
 
-constexpr std::string_view kCustomSpecs[] = {"依圖面", "客製品", "標準品", "Per drawing"};
+constexpr std::string_view kCustomSizes[] = {"依圖面", "客製品", "標準品", "Per drawing"};
 constexpr std::string_view kUnits[] = {"個", "箱", "PCS", "SET", "包", "支", "米", "KG", "卷", "盒"};
 constexpr std::string_view kColours[] = {"黑色", "白色", "銀色", "紅色", "藍色", "透明",
                                          "Black", "White", "Silver", "Natural"};
@@ -168,10 +168,10 @@ void generateItemInto(std::size_t index, std::uint64_t seed, ItemRow& row)
     itemNo.push_back(category.prefix);
     appendNumber(itemNo, std::uint64_t(index) + 1, 7);
 
-    const std::string_view spec = pick(rng, product.specifications);
+    const std::string_view size = pick(rng, product.sizes);
     const std::string_view name = rng.chance(1, 2) ? product.asciiName : product.chineseName;
     if (rng.chance(3, 4))
-        assignParts(v[1], {name, " ", spec});
+        assignParts(v[1], {name, " ", size});
     else
         assignParts(v[1], {name});
 
@@ -182,7 +182,7 @@ void generateItemInto(std::size_t index, std::uint64_t seed, ItemRow& row)
             fill(v[column]);
     };
 
-    attribute(2, [&](auto& value) { assignParts(value, {rng.chance(1, 10) ? pick(rng, kCustomSpecs) : spec}); });
+    attribute(2, [&](auto& value) { assignParts(value, {rng.chance(1, 10) ? pick(rng, kCustomSizes) : size}); });
     attribute(3, [&](auto& value) { assignParts(value, {pick(rng, kUnits)}); });
     attribute(4, [&](auto& value) { assignParts(value, {pick(rng, kColours)}); });
     attribute(5, [&](auto& value) { assignParts(value, {pick(rng, kSuppliers)}); });
