@@ -4,9 +4,8 @@
 
 #include "core/AsciiCase.h"
 #include "core/Exception.h"
+#include "core/NumberText.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 namespace ds {
@@ -30,23 +29,10 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-// from_chars takes no '+'; typed numbers may carry one.
-std::string_view numberText(std::string_view text)
-{
-    text = trimBlanks(text);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
-        text.remove_prefix(1);
-    return text;
-}
-
 template <typename Number>
 bool parseWhole(std::string_view text, Number& value)
 {
-    text = numberText(text);
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    return core::parseNumber(trimBlanks(text), value);
 }
 
 // Conversions through iconv fail only for a code page it lacks: found out before `out` is touched.
@@ -124,10 +110,9 @@ void toInteger(const Variant& value, const FieldDesc& desc, Variant& out)
     case VarType::Integer: out.setInteger(value.integerValue()); return;
     case VarType::Boolean: out.setInteger(value.booleanValue() ? 1 : 0); return;
     case VarType::Float: {
-        const double f = value.floatValue();
-        // [-2^63, 2^63): the doubles that fit in an int64 exactly.
-        if (std::isfinite(f) && std::trunc(f) == f && f >= -9223372036854775808.0 && f < 9223372036854775808.0) {
-            out.setInteger(static_cast<std::int64_t>(f));
+        std::int64_t integral = 0;
+        if (core::integralDouble(value.floatValue(), integral)) {
+            out.setInteger(integral);
             return;
         }
         break;

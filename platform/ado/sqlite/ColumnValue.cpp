@@ -3,9 +3,8 @@
 #include "ado/OleException.h"
 
 #include "core/AsciiCase.h"
+#include "core/NumberText.h"
 
-#include <charconv>
-#include <cmath>
 
 namespace ado::sqlite {
 namespace {
@@ -22,20 +21,7 @@ std::string_view trimmed(std::string_view text)
 template <typename Number>
 bool parseWhole(std::string_view text, Number& value)
 {
-    text = trimmed(text);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
-        text.remove_prefix(1);
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-bool integralDouble(double value, std::int64_t& out)
-{
-    // 2^63 itself is out of range; every double below it in magnitude converts exactly.
-    if (!(std::trunc(value) == value && value >= -9223372036854775808.0 && value < 9223372036854775808.0))
-        return false;
-    out = static_cast<std::int64_t>(value);
-    return true;
+    return core::parseNumber(trimmed(text), value);
 }
 
 } // namespace
@@ -46,7 +32,7 @@ std::int64_t ColumnValue::integer() const
     case SQLITE_INTEGER: return sqlite3_column_int64(statement_, column_);
     case SQLITE_FLOAT: {
         std::int64_t value = 0;
-        if (integralDouble(sqlite3_column_double(statement_, column_), value))
+        if (core::integralDouble(sqlite3_column_double(statement_, column_), value))
             return value;
         break;
     }
