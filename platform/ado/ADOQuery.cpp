@@ -51,8 +51,7 @@ void TADOQuery::requireActive() const
 {
     if (Active())
         return;
-    const std::string prefix = Name().empty() ? std::string() : Name() + ": ";
-    throw ds::EDatabaseError(prefix + "Cannot perform this operation on a closed dataset");
+    throw ds::EDatabaseError(ds::namedErrorText(Name(), "Cannot perform this operation on a closed dataset"));
 }
 
 bool TADOQuery::Eof() const

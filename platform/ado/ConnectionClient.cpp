@@ -32,10 +32,8 @@ void ConnectionClient::SetConnection(TADOConnection* connection)
 
 ProviderSession& ConnectionClient::session(std::string_view name)
 {
-    if (!connection_) {
-        const std::string prefix = name.empty() ? std::string() : std::string(name) + ": ";
-        throw ds::EDatabaseError(prefix + "No connection is set");
-    }
+    if (!connection_)
+        throw ds::EDatabaseError(ds::namedErrorText(name, "No connection is set"));
     return connection_->session();
 }
 

@@ -27,14 +27,9 @@ void TDataSet::detachDataSources()
 
 // --- errors ------------------------------------------------------------------
 
-std::string TDataSet::errorPrefix() const
-{
-    return Name().empty() ? std::string() : Name() + ": ";
-}
-
 void TDataSet::raise(const std::string& message) const
 {
-    throw EDatabaseError(errorPrefix() + message);
+    throw EDatabaseError(namedErrorText(Name(), message));
 }
 
 void TDataSet::checkActive() const

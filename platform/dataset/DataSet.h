@@ -75,8 +75,7 @@ public:
     virtual void GetCellValue(std::size_t row, std::size_t column, core::Variant& out) const = 0;
     std::string CellText(std::size_t row, std::size_t column) const;
 
-    // The "<Name>: " prefix (empty when unnamed) that the dataset's own errors carry.
-    std::string errorPrefix() const;
+    // Throws EDatabaseError with the message, "<Name>: " in front when the dataset is named.
     [[noreturn]] void raise(const std::string& message) const;
     void checkActive() const;
 
