@@ -1,26 +1,7 @@
 #include "TestDatabase.h"
 
-#include <atomic>
-#include <random>
-#include <unistd.h>
 
 namespace adotest {
-
-TempFolder::TempFolder()
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path()
-            / ("ado_tests_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_"
-               + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 DirectConnection::DirectConnection(const std::filesystem::path& file)
 {

@@ -1,5 +1,7 @@
 #pragma once
 // Real SQLite database files in a temporary folder, made with the sqlite3 C API.
+#include "TempFolder.h"
+
 #include "ado/ADOConnection.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +12,6 @@
 #include <string_view>
 
 namespace adotest {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // An sqlite3 connection of the test's own, outside the layer under test.
 class DirectConnection {
@@ -56,7 +44,7 @@ protected:
     std::filesystem::path file() const { return folder.path() / "db1.mdb"; }
     void createDatabase(std::string_view script) { runScript(file(), script); }
 
-    TempFolder folder;
+    testsupport::TempFolder folder;
     ado::TADOConnection connection;
 };
 
