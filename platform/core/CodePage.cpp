@@ -3,7 +3,9 @@
 #include "AsciiCase.h"
 #include "Exception.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
@@ -197,20 +199,20 @@ std::size_t utf8PrefixLength(std::string_view utf8, std::size_t maxBytes)
 
 std::size_t utf8Length(std::string_view utf8)
 {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < utf8.size(); i += utf8SequenceLength(static_cast<unsigned char>(utf8[i])))
-        ++count;
-    return count;
-}
-
-std::size_t utf8BytesOfChars(std::string_view utf8, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < utf8.size() && count > 0) {
-        i += utf8SequenceLength(static_cast<unsigned char>(utf8[i]));
-        --count;
+    // Every byte that is not a continuation byte (10xxxxxx) starts a character;
+    // eight bytes are looked at in one step.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const char* in = utf8.data();
+    std::size_t left = utf8.size();
+    std::size_t continuations = 0;
+    for (; left >= 8; in += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        continuations += std::size_t(std::popcount(word & ~(word << 1) & kHighBits));
     }
-    return i < utf8.size() ? i : utf8.size();
+    for (; left > 0; ++in, --left)
+        continuations += (static_cast<unsigned char>(*in) & 0xC0) == 0x80;
+    return utf8.size() - continuations;
 }
 
 void decodeToUtf8(std::string_view bytes, CodePage codePage, std::string& out)

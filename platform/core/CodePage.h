@@ -38,9 +38,8 @@ void encodeFromUtf8(std::string_view utf8, CodePage codePage, std::size_t maxByt
 // The longest prefix of `utf8` of at most `maxBytes` bytes that ends on a character boundary.
 std::size_t utf8PrefixLength(std::string_view utf8, std::size_t maxBytes);
 
-// Number of code points in UTF-8 text, and the byte length of its first `count` code points.
+// Number of code points in UTF-8 text.
 std::size_t utf8Length(std::string_view utf8);
-std::size_t utf8BytesOfChars(std::string_view utf8, std::size_t count);
 
 bool isAscii(std::string_view bytes);
 

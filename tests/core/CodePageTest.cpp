@@ -107,8 +107,9 @@ TEST(CodePageTest, Utf8Lengths)
 {
     const std::string text = "a結b😀";
     EXPECT_EQ(utf8Length(text), 4u);
-    EXPECT_EQ(utf8BytesOfChars(text, 2), 4u);
-    EXPECT_EQ(utf8BytesOfChars(text, 99), text.size());
+    // Long enough to be counted eight bytes at a time, with characters across the steps.
+    EXPECT_EQ(utf8Length("本品為客戶指定規格 and ASCII 😀 mixed 結束"), 30u);
+    EXPECT_EQ(utf8Length(""), 0u);
     EXPECT_EQ(utf8PrefixLength(text, 3), 1u);
     EXPECT_EQ(utf8PrefixLength(text, 8), 5u);
     EXPECT_EQ(utf8PrefixLength(text, 9), 9u);
