@@ -36,7 +36,8 @@ public:
     std::string AsString() const;
 
     // Converts `value` to this field's type and stores it in the row being edited.
-    // Text longer than Size() is cut without an error (never inside a character);
+    // 8-bit text longer than Size() bytes is cut without an error (never inside a
+    // character); Unicode text is kept whole, its Size() only describes the column;
     // a value that cannot be converted throws "Invalid value for field '<name>'".
     // Throws "<dataset>: Dataset not in edit or insert mode" outside Edit/Insert.
     void SetValue(const core::Variant& value);

@@ -47,24 +47,14 @@ bool needsIconv(std::string_view text, core::CodePage codePage)
     return codePage != core::kCodePageUtf8 && !core::isAscii(text);
 }
 
-void cutToCharacters(std::string& utf8, std::uint32_t size)
-{
-    // A text of no more bytes than the limit has no more characters either.
-    if (size > 0 && utf8.size() > size)
-        utf8.resize(core::utf8BytesOfChars(utf8, size));
-}
-
-void toWideString(const Variant& value, const FieldDesc& desc, Variant& out)
+// A Unicode column's size describes it; the text is kept whole.
+void toWideString(const Variant& value, Variant& out)
 {
     if (value.type() == VarType::AnsiString && needsIconv(value.rawText(), value.codePage())) {
-        std::string text = core::decodeToUtf8(value.rawText(), value.codePage());
-        cutToCharacters(text, desc.size);
-        out.setUnicode(text);
+        out.setUnicode(core::decodeToUtf8(value.rawText(), value.codePage()));
         return;
     }
-    std::string& text = out.unicodeBuffer();
-    value.toUnicode(text);
-    cutToCharacters(text, desc.size);
+    value.toUnicode(out.unicodeBuffer());
 }
 
 void toString(const Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage, Variant& out)
@@ -211,7 +201,7 @@ void convertToFieldType(const Variant& value, const FieldDesc& desc, core::CodeP
         return;
     }
     switch (desc.type) {
-    case FieldType::WideString: toWideString(value, desc, out); return;
+    case FieldType::WideString: toWideString(value, out); return;
     case FieldType::String: toString(value, desc, ansiCodePage, out); return;
     case FieldType::Integer: toInteger(value, desc, out); return;
     case FieldType::Float: toFloat(value, desc, out); return;

@@ -7,8 +7,9 @@
 
 namespace ds {
 
-// The kinds of column the engine stores. Text columns carry a length limit in
-// `size`: characters for WideString, bytes for String; 0 means no limit.
+// The kinds of column the engine stores. Text columns carry a length in `size`:
+// for WideString the characters the database declares (a description, never a
+// cut), for String the bytes it holds at most; 0 means no length.
 enum class FieldType : std::uint8_t {
     WideString = 1, // Unicode text, held as UTF-8
     String = 2,     // 8-bit text in the column's code page

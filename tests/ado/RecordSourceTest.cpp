@@ -73,9 +73,9 @@ TEST_F(RecordSourceTest, WrittenRowsMakeAValidPacket)
     EXPECT_EQ(values, expected);
 }
 
-TEST_F(RecordSourceTest, TextLongerThanItsDeclaredLengthIsCutAlikeOnBothPaths)
+TEST_F(RecordSourceTest, TextLongerThanItsDeclaredLengthComesWholeOnBothPaths)
 {
-    // SQLite keeps what it is given; the column declares three characters.
+    // SQLite keeps what it is given; the column declares three characters, which stay its size.
     createDatabase("create table t(code varchar(3), name text); insert into t values('abcdef', '結束了嗎'),"
                    " ('結束了嗎', 'abcdef');");
     query.SQL().Add("select code, name from t");
@@ -97,7 +97,8 @@ TEST_F(RecordSourceTest, TextLongerThanItsDeclaredLengthIsCutAlikeOnBothPaths)
         for (const ds::FieldDesc& column : columns)
             inPacket.push_back(decodeValue(in, column.type));
     }
-    const std::vector<std::string> expected = {"abc", "結束了嗎", "結束了", "abcdef"};
+    EXPECT_EQ(columns[0].size, 3u);
+    const std::vector<std::string> expected = {"abcdef", "結束了嗎", "結束了嗎", "abcdef"};
     EXPECT_EQ(byField, expected);
     EXPECT_EQ(inPacket, expected);
 }

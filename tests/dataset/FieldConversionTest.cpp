@@ -35,7 +35,10 @@ const ConversionCase kCases[] = {
     {"boolean to wide", Variant::boolean(true), column(FieldType::WideString), Variant::unicode("True")},
     {"date to wide", Variant::dateTime(kLeapDay), column(FieldType::WideString), Variant::unicode("2024-02-29 12:30:00")},
     {"bytes to wide", Variant::bytes("\x01\xAB"), column(FieldType::WideString), Variant::unicode("01AB")},
-    {"wide cut to characters", Variant::unicode("中文字"), column(FieldType::WideString, 2), Variant::unicode("中文")},
+    {"wide size describes, never cuts", Variant::unicode("中文字"), column(FieldType::WideString, 2),
+     Variant::unicode("中文字")},
+    {"big5 to wide keeps all", Variant::ansi(kBig5ChineseText, kAnsi), column(FieldType::WideString, 1),
+     Variant::unicode("中文字")},
     {"wide size 0 keeps all", Variant::unicode(std::string(5000, 'a')), column(FieldType::WideString, 0),
      Variant::unicode(std::string(5000, 'a'))},
 

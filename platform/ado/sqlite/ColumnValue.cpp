@@ -4,6 +4,7 @@
 
 #include "core/AsciiCase.h"
 #include "core/NumberText.h"
+#include "core/Variant.h"
 
 
 namespace ado::sqlite {
@@ -26,13 +27,23 @@ bool parseWhole(std::string_view text, Number& value)
 
 } // namespace
 
+std::string_view ColumnValue::text() const
+{
+    if (sqlite3_value_type(value_) == SQLITE_FLOAT) {
+        floatText_ = core::formatFloat(sqlite3_value_double(value_));
+        return floatText_;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value_));
+    return {bytes ? bytes : "", std::size_t(sqlite3_value_bytes(value_))};
+}
+
 std::int64_t ColumnValue::integer() const
 {
-    switch (sqlite3_column_type(statement_, column_)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(statement_, column_);
+    switch (sqlite3_value_type(value_)) {
+    case SQLITE_INTEGER: return sqlite3_value_int64(value_);
     case SQLITE_FLOAT: {
         std::int64_t value = 0;
-        if (core::integralDouble(sqlite3_column_double(statement_, column_), value))
+        if (core::integralDouble(sqlite3_value_double(value_), value))
             return value;
         break;
     }
@@ -49,9 +60,9 @@ std::int64_t ColumnValue::integer() const
 
 double ColumnValue::floating() const
 {
-    switch (sqlite3_column_type(statement_, column_)) {
+    switch (sqlite3_value_type(value_)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_column_double(statement_, column_);
+    case SQLITE_FLOAT: return sqlite3_value_double(value_);
     case SQLITE_TEXT: {
         double value = 0;
         if (parseWhole(text(), value))
@@ -65,9 +76,9 @@ double ColumnValue::floating() const
 
 bool ColumnValue::boolean() const
 {
-    switch (sqlite3_column_type(statement_, column_)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(statement_, column_) != 0;
-    case SQLITE_FLOAT: return sqlite3_column_double(statement_, column_) != 0.0;
+    switch (sqlite3_value_type(value_)) {
+    case SQLITE_INTEGER: return sqlite3_value_int64(value_) != 0;
+    case SQLITE_FLOAT: return sqlite3_value_double(value_) != 0.0;
     case SQLITE_TEXT: {
         const std::string_view value = trimmed(text());
         std::int64_t number = 0;
@@ -86,11 +97,11 @@ bool ColumnValue::boolean() const
 
 core::DateTime ColumnValue::dateTime() const
 {
-    switch (sqlite3_column_type(statement_, column_)) {
+    switch (sqlite3_value_type(value_)) {
     case SQLITE_INTEGER: {
         // Unix seconds; beyond this the microseconds would not fit.
         constexpr std::int64_t kLimit = 9'223'372'036'854;
-        const std::int64_t seconds = sqlite3_column_int64(statement_, column_);
+        const std::int64_t seconds = sqlite3_value_int64(value_);
         if (seconds > -kLimit && seconds < kLimit)
             return core::DateTime{seconds * 1'000'000};
         break;
@@ -106,7 +117,7 @@ core::DateTime ColumnValue::dateTime() const
 
 void ColumnValue::invalid(std::string_view what) const
 {
-    const std::string held = sqlite3_column_type(statement_, column_) == SQLITE_BLOB
+    const std::string held = sqlite3_value_type(value_) == SQLITE_BLOB
                                  ? std::string("binary data")
                                  : "'" + std::string(text()) + "'";
     const char* sql = sqlite3_sql(statement_);

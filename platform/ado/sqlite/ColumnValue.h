@@ -12,23 +12,23 @@ namespace ado::sqlite {
 // SQLite is dynamically typed, so the value a row holds may be of another
 // storage class; one that does not convert throws EOleException naming the
 // column and the value. Text and bytes stay valid until the row changes.
+// The value comes from sqlite3_column_value: the connection is used by one
+// thread only, so reading it with the sqlite3_value functions is safe.
 class ColumnValue {
 public:
-    ColumnValue(sqlite3_stmt* statement, int column, const std::string& name)
-        : statement_(statement), column_(column), name_(name)
+    ColumnValue(sqlite3_stmt* statement, sqlite3_value* value, const std::string& name)
+        : statement_(statement), value_(value), name_(name)
     {
     }
 
-    // Any storage class as its text (numbers in SQLite's text form).
-    std::string_view text() const
-    {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column_));
-        return {bytes ? bytes : "", std::size_t(sqlite3_column_bytes(statement_, column_))};
-    }
+    int storageClass() const { return sqlite3_value_type(value_); }
+    // Any storage class as its text (integers in SQLite's text form, floats in
+    // the same shortest form as every other float).
+    std::string_view text() const;
     std::string_view bytes() const
     {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column_));
-        return {bytes ? bytes : "", std::size_t(sqlite3_column_bytes(statement_, column_))};
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value_));
+        return {bytes ? bytes : "", std::size_t(sqlite3_value_bytes(value_))};
     }
     std::int64_t integer() const;
     double floating() const;
@@ -39,8 +39,9 @@ private:
     [[noreturn]] void invalid(std::string_view what) const;
 
     sqlite3_stmt* statement_;
-    int column_;
+    sqlite3_value* value_;
     const std::string& name_;
+    mutable std::string floatText_;
 };
 
 } // namespace ado::sqlite

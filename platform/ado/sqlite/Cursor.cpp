@@ -4,7 +4,7 @@
 #include "DeclaredType.h"
 
 #include "ado/OleException.h"
-#include "core/CodePage.h"
+#include "core/Variant.h"
 
 namespace ado::sqlite {
 namespace {
@@ -15,50 +15,47 @@ namespace {
     throw EOleException("Out of memory while reading column '" + name + "'.", SQLITE_NOMEM, sqlite3_sql(statement));
 }
 
-// A value as text, nullptr for null. Text is by far the most common kind, so it
-// is read with one call; only a missing text needs a second look.
-inline const char* textOrNull(sqlite3_stmt* statement, int column)
+// A non-null value of a text column as it is stored: the declared length is the
+// column's size, never a cut. A float keeps the shortest text that reads back
+// as the same number, as floats show everywhere else.
+template <class Sink>
+void readText(sqlite3_stmt* statement, int index, sqlite3_value* value, int storage, Sink& sink)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!text && sqlite3_column_type(statement, column) != SQLITE_NULL) [[unlikely]]
-        failOutOfMemory(statement, column);
-    return text;
-}
-
-// Text cut to the number of characters its column declares; SQLite itself keeps
-// whatever it is given, while the column promises no more.
-std::string_view withinDeclaredLength(std::string_view text, std::uint32_t size)
-{
-    if (size > 0 && text.size() > size)
-        text = text.substr(0, core::utf8BytesOfChars(text, size));
-    return text;
+    if (storage == SQLITE_FLOAT) [[unlikely]] {
+        sink.text(core::formatFloat(sqlite3_value_double(value)));
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!text) [[unlikely]]
+        failOutOfMemory(statement, index);
+    sink.text(std::string_view(text, std::size_t(sqlite3_value_bytes(value))));
 }
 
 // One column of the current row, converted to the column's type and handed to
-// `sink`: a variant for reading by field, a packet for the provider.
+// `sink`: a variant for reading by field, a packet for the provider. The value
+// is fetched once and read with the sqlite3_value functions, which saves the
+// column functions' per-call bookkeeping.
 template <class Sink>
 void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, Sink& sink)
 {
-    if (desc.type == ds::FieldType::WideString) {
-        if (const char* text = textOrNull(statement, index))
-            sink.text(withinDeclaredLength(std::string_view(text, std::size_t(sqlite3_column_bytes(statement, index))),
-                                           desc.size));
-        else
-            sink.null();
-        return;
-    }
-    if (sqlite3_column_type(statement, index) == SQLITE_NULL) {
+    sqlite3_value* value = sqlite3_column_value(statement, index);
+    const int storage = sqlite3_value_type(value);
+    if (storage == SQLITE_NULL) {
         sink.null();
         return;
     }
-    const ColumnValue value(statement, index, desc.name);
+    if (desc.type == ds::FieldType::WideString) [[likely]] {
+        readText(statement, index, value, storage, sink);
+        return;
+    }
+    const ColumnValue column(statement, value, desc.name);
     switch (desc.type) {
-    case ds::FieldType::Integer: sink.integer(value.integer()); break;
-    case ds::FieldType::Float: sink.floating(value.floating()); break;
-    case ds::FieldType::Boolean: sink.boolean(value.boolean()); break;
-    case ds::FieldType::DateTime: sink.dateTime(value.dateTime()); break;
-    case ds::FieldType::Blob: sink.bytes(value.bytes()); break;
-    default: sink.text(value.text()); break;
+    case ds::FieldType::Integer: sink.integer(column.integer()); break;
+    case ds::FieldType::Float: sink.floating(column.floating()); break;
+    case ds::FieldType::Boolean: sink.boolean(column.boolean()); break;
+    case ds::FieldType::DateTime: sink.dateTime(column.dateTime()); break;
+    case ds::FieldType::Blob: sink.bytes(column.bytes()); break;
+    default: sink.text(column.text()); break;
     }
 }
 
@@ -86,9 +83,13 @@ struct PacketSink {
 
 } // namespace
 
-Cursor::Cursor(const Database& database, StatementHandle statement)
-    : database_(database), statement_(std::move(statement))
+Cursor::Cursor(std::shared_ptr<const Database> database, StatementHandle statement)
+    : database_(std::move(database)), statement_(std::move(statement))
 {
+    // The first step comes before the columns are described: when the schema
+    // changed since the statement was prepared, SQLite prepares it again there,
+    // and only then do the declared types say what the table now holds.
+    step();
     const int count = sqlite3_column_count(statement_.get());
     columns_.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -101,7 +102,6 @@ Cursor::Cursor(const Database& database, StatementHandle statement)
         desc.size = type.size;
         columns_.push_back(std::move(desc));
     }
-    step();
 }
 
 void Cursor::next()
@@ -117,7 +117,7 @@ void Cursor::step()
         return;
     atEnd_ = true;
     if (rc != SQLITE_DONE)
-        database_.fail(rc, sqlite3_sql(statement_.get()));
+        database_->fail(rc, sqlite3_sql(statement_.get()));
 }
 
 void Cursor::requireRow() const
