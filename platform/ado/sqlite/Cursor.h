@@ -3,6 +3,7 @@
 
 #include "ado/Provider.h"
 
+#include <memory>
 #include <vector>
 
 namespace ado::sqlite {
@@ -12,7 +13,7 @@ namespace ado::sqlite {
 class Cursor final : public ProviderCursor {
 public:
     // Takes a prepared statement that returns columns and steps to its first row.
-    Cursor(const Database& database, StatementHandle statement);
+    Cursor(std::shared_ptr<const Database> database, StatementHandle statement);
 
     const std::vector<ds::FieldDesc>& columns() const override { return columns_; }
     bool atEnd() const override { return atEnd_; }
@@ -24,7 +25,7 @@ private:
     void step();
     void requireRow() const;
 
-    const Database& database_;
+    std::shared_ptr<const Database> database_; // kept open while its statement lives
     StatementHandle statement_;
     std::vector<ds::FieldDesc> columns_;
     bool atEnd_ = false;

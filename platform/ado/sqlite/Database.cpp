@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace ado::sqlite {
 namespace {
@@ -15,27 +17,41 @@ namespace {
 // How long to wait for another program's lock before reporting it.
 constexpr int kBusyTimeoutMilliseconds = 1500;
 
-} // namespace
-
-Database::Database(std::string path) : path_(std::move(path))
+bool hasWriteBit(const std::string& path)
 {
     struct stat status {};
-    if (::stat(path_.c_str(), &status) != 0) {
+    return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace
+
+Database::Database(std::string path)
+{
+    facts_.file = std::move(path);
+    facts_.folder = std::filesystem::path(facts_.file).parent_path().string();
+    const std::string& file = facts_.file;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            throw EOleException("Could not find file '" + path_ + "'.", SQLITE_CANTOPEN);
-        throw EOleException("Could not open file '" + path_ + "': " + std::generic_category().message(error)
-                                + ".",
+            throw EOleException("Could not find file '" + file + "'.", SQLITE_CANTOPEN);
+        throw EOleException("Could not open file '" + file + "': " + std::generic_category().message(error) + ".",
                             SQLITE_CANTOPEN);
     }
     // A folder, pipe or device is no database, and opening some of them would block.
     if (!S_ISREG(status.st_mode))
-        throw EOleException("The path '" + path_ + "' is not a file.", SQLITE_CANTOPEN);
+        throw EOleException("The path '" + file + "' is not a file.", SQLITE_CANTOPEN);
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
 
-    const bool markedReadOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    const int flags = SQLITE_OPEN_NOMUTEX | (markedReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    if (!hasWriteBit(file))
+        facts_.readOnly = ReadOnlyReason::File;
+    else if (!hasWriteBit(facts_.folder) || ::access(facts_.folder.c_str(), W_OK) != 0)
+        facts_.readOnly = ReadOnlyReason::Folder; // no room for the journal a change needs
+    const int flags = SQLITE_OPEN_NOMUTEX
+                      | (facts_.readOnly != ReadOnlyReason::None ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK)
         fail(rc, {});
@@ -47,6 +63,12 @@ Database::Database(std::string path) : path_(std::move(path))
     const int checked = sqlite3_step(check.get());
     if (checked != SQLITE_ROW)
         fail(checked, {});
+}
+
+bool Database::pathNamesThisFile() const
+{
+    struct stat status {};
+    return ::stat(facts_.file.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
 }
 
 StatementHandle Database::prepare(std::string_view sql) const
@@ -82,10 +104,12 @@ bool Database::onlyBlanksAndComments(const char* text, const char* end) const
     return true;
 }
 
-void Database::fail(int code, std::string_view sql) const
+EOleException Database::error(int code, std::string_view sql) const
 {
+    DatabaseFacts facts = facts_;
+    facts.systemError = db_ ? sqlite3_system_errno(db_.get()) : 0;
     const char* engineMessage = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
-    throw EOleException(errorMessage(code, engineMessage, path_), code, std::string(sql));
+    return EOleException(errorMessage(code, engineMessage, facts), code, std::string(sql));
 }
 
 } // namespace ado::sqlite

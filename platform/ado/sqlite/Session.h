@@ -3,17 +3,27 @@
 
 #include "ado/Provider.h"
 
+#include <memory>
+#include <string>
+
 namespace ado::sqlite {
 
+// An open database file. It stays open between statements; when its path has
+// come to name another file (the file was replaced), the next statement opens
+// that one, and a deleted file gives the missing-file error. A cursor keeps the
+// file it was opened on until it is destroyed.
 class Session final : public ProviderSession {
 public:
-    explicit Session(std::string path) : database_(std::move(path)) {}
+    explicit Session(std::string path);
 
     std::unique_ptr<ProviderCursor> openQuery(std::string_view sql) override;
     std::int64_t execute(std::string_view sql) override;
 
 private:
-    Database database_;
+    const std::shared_ptr<Database>& database();
+
+    std::string path_;
+    std::shared_ptr<Database> database_;
 };
 
 } // namespace ado::sqlite
