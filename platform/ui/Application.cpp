@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DisplayStartGuard.h"
 #include "LocaleTimeSeparator.h"
 
 #include "Form.h"
@@ -11,6 +12,8 @@
 #include <QLocale>
 #include <QEventLoop>
 #include <QMessageBox>
+
+#include <filesystem>
 
 namespace ui {
 namespace {
@@ -52,7 +55,10 @@ TApplication::TApplication(int& argc, char** argv)
 {
     if (theApplication)
         throw core::Exception("An application object exists already");
-    qtApplication_ = std::make_unique<QApplication>(argc, argv);
+    {
+        const DisplayStartGuard guard(argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "itemload");
+        qtApplication_ = std::make_unique<QApplication>(argc, argv);
+    }
     // The loop ends through Terminate(), never because a window went away.
     QApplication::setQuitOnLastWindowClosed(false);
     readLocale();

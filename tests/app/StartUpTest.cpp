@@ -9,6 +9,12 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class StartUp : public WindowFixture {};
@@ -46,6 +52,31 @@ TEST_F(StartUp, WithoutTheDatabaseTheWindowStartsAndTheFileCanBeAddedLater)
     form().Button1->Click();
     EXPECT_TRUE(form().ADOConnection1->Connected());
     EXPECT_EQ(cache().RecordCount(), 12u);
+}
+
+TEST_F(StartUp, WithoutADisplayTheProgramSaysSoInOneLineAndExitsWithOne)
+{
+    const std::filesystem::path errors = folder_ / "stderr.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) < 0)
+            ::_exit(127);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::execl(ITEMLOAD_EXECUTABLE, ITEMLOAD_EXECUTABLE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    std::ifstream in(errors);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, "itemload: cannot open a display: could not connect to display (no display name is set)\n");
 }
 
 } // namespace
