@@ -11,28 +11,44 @@ namespace core {
 
 // Names searched afresh on every lookup, regardless of ASCII letter case. Each
 // name is kept with its length and its first eight bytes folded to lower case
-// as one number, side by side in one small array, so that a search rejects a
-// wrong name with one comparison and compares letters only for the right one.
-// The names are views: their text must outlive the list.
+// as one number, and an open-addressing table keyed by that number leads to it,
+// so that a search looks at one entry in the common case and compares letters
+// only for the right one. Equal names keep the first added. The names are
+// views: their text must outlive the list.
 class NameList {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    void clear() { entries_.clear(); }
-    void add(std::string_view name) { entries_.push_back({foldedPrefix(name), name}); }
+    void clear()
+    {
+        entries_.clear();
+        slots_.clear();
+    }
+    void add(std::string_view name)
+    {
+        entries_.push_back({foldedPrefix(name), name});
+        if (entries_.size() * 2 > slots_.size())
+            rebuildSlots();
+        else
+            place(entries_.size() - 1);
+    }
     std::size_t size() const { return entries_.size(); }
 
     // The position of the first name equal to `name`, or npos.
     std::size_t find(std::string_view name) const
     {
+        if (entries_.empty())
+            return npos;
         const std::uint64_t prefix = foldedPrefix(name);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& entry = entries_[i];
+        for (std::size_t slot = slotOf(prefix, name.size());; slot = (slot + 1) & (slots_.size() - 1)) {
+            const std::uint32_t taken = slots_[slot];
+            if (taken == 0)
+                return npos;
+            const Entry& entry = entries_[taken - 1];
             if (entry.prefix == prefix && entry.name.size() == name.size()
                 && (name.size() <= 8 || sameTextAscii(entry.name.substr(8), name.substr(8))))
-                return i;
+                return taken - 1;
         }
-        return npos;
     }
 
 private:
@@ -44,8 +60,19 @@ private:
     // The first eight bytes (zeros past the end) with 'A'..'Z' turned to 'a'..'z', all at once.
     static std::uint64_t foldedPrefix(std::string_view name)
     {
+        const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+        const std::size_t n = name.size();
         std::uint64_t bytes = 0;
-        std::memcpy(&bytes, name.data(), name.size() < 8 ? name.size() : 8);
+        if (n >= 8) {
+            std::memcpy(&bytes, p, 8);
+        } else if (n >= 4) { // two loads that overlap in the middle
+            std::uint32_t low, high;
+            std::memcpy(&low, p, 4);
+            std::memcpy(&high, p + n - 4, 4);
+            bytes = low | (std::uint64_t(high) << (8 * (n - 4)));
+        } else if (n > 0) {
+            bytes = p[0] | (std::uint64_t(p[n / 2]) << (8 * (n / 2))) | (std::uint64_t(p[n - 1]) << (8 * (n - 1)));
+        }
         constexpr std::uint64_t ones = 0x0101010101010101ULL;
         const std::uint64_t low7 = bytes & (0x7F * ones);
         const std::uint64_t aboveZ = low7 + (0x7F - 'Z') * ones; // high bit: byte > 'Z'
@@ -54,7 +81,31 @@ private:
         return bytes | (upper >> 2);
     }
 
+    std::size_t slotOf(std::uint64_t prefix, std::size_t length) const
+    {
+        const std::uint64_t mixed = (prefix ^ (std::uint64_t(length) << 56)) * 0x9E3779B97F4A7C15ULL;
+        return std::size_t(mixed >> 32) & (slots_.size() - 1);
+    }
+    // Entries are placed in the order they were added, so the first of equal names is found first.
+    void place(std::size_t index)
+    {
+        std::size_t slot = slotOf(entries_[index].prefix, entries_[index].name.size());
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = std::uint32_t(index + 1);
+    }
+    void rebuildSlots()
+    {
+        std::size_t size = 16;
+        while (size < entries_.size() * 4)
+            size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            place(i);
+    }
+
     std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_; // index + 1 into entries_, 0 for a free slot
 };
 
 } // namespace core

@@ -31,4 +31,34 @@ TEST(NameList, FindsNamesRegardlessOfLetterCaseOnly)
         EXPECT_EQ(list.find(c.name), c.expected) << '"' << c.name << '"';
 }
 
+TEST(NameList, KeepsTheFirstOfEqualNamesAndTellsApartNamesThatShareTheirStart)
+{
+    const std::vector<std::string> names = {"Amount", "item_name_a", "AMOUNT", "item_name_b", "item_name_A"};
+    core::NameList list;
+    for (const std::string& name : names)
+        list.add(name);
+    EXPECT_EQ(list.find("amount"), 0u);
+    EXPECT_EQ(list.find("ITEM_NAME_A"), 1u);
+    EXPECT_EQ(list.find("item_name_b"), 3u);
+    EXPECT_EQ(list.find("item_name_c"), core::NameList::npos);
+}
+
+TEST(NameList, FindsEveryOneOfManyNamesAndNothingOnceCleared)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("column_" + std::to_string(i));
+    core::NameList list;
+    for (const std::string& name : names)
+        list.add(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(list.find("COLUMN_" + std::to_string(i)), i);
+    EXPECT_EQ(list.find("column_300"), core::NameList::npos);
+
+    list.clear();
+    EXPECT_EQ(list.find("column_1"), core::NameList::npos);
+    list.add(names[7]);
+    EXPECT_EQ(list.find("column_7"), 0u);
+}
+
 } // namespace
