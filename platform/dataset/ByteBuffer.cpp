@@ -1,6 +1,9 @@
-#include "DataPacket.h"
+#include "ByteBuffer.h"
+
+#include "PagePool.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -14,30 +17,74 @@ ByteBuffer::ByteBuffer(const char* data, std::size_t size)
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0))
+      capacity_(std::exchange(other.capacity_, 0)),
+      paged_(std::exchange(other.paged_, false))
 {
 }
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept
 {
     if (this != &other) {
-        std::free(data_);
+        release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        paged_ = std::exchange(other.paged_, false);
     }
     return *this;
 }
 
 ByteBuffer::~ByteBuffer()
 {
-    std::free(data_);
+    release();
+}
+
+void ByteBuffer::release()
+{
+    if (paged_)
+        pages::give(pages::Range{data_, capacity_});
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    paged_ = false;
+}
+
+ByteBuffer ByteBuffer::block(std::size_t capacity)
+{
+    ByteBuffer block;
+    if (capacity >= pages::kLargeBuffer) {
+        const pages::Range range = pages::take(capacity, false);
+        block.data_ = range.data;
+        block.capacity_ = range.size;
+        block.paged_ = true;
+    } else {
+        block.reserve(capacity);
+    }
+    return block;
 }
 
 void ByteBuffer::reserve(std::size_t capacity)
 {
     if (capacity <= capacity_)
         return;
+    if (paged_) {
+        pages::Range range{data_, capacity_};
+        pages::grow(range, capacity);
+        data_ = range.data;
+        capacity_ = range.size;
+        return;
+    }
+    if (capacity >= pages::kLargeBuffer) {
+        const pages::Range range = pages::take(capacity, true);
+        if (size_ > 0)
+            std::memcpy(range.data, data_, size_);
+        std::free(data_);
+        data_ = range.data;
+        capacity_ = range.size;
+        paged_ = true;
+        return;
+    }
     void* grown = std::realloc(data_, capacity);
     if (!grown)
         throw std::bad_alloc();
@@ -58,9 +105,13 @@ void ByteBuffer::shrinkToFit()
     if (size_ == capacity_)
         return;
     if (size_ == 0) {
-        std::free(data_);
-        data_ = nullptr;
-        capacity_ = 0;
+        release();
+        return;
+    }
+    if (paged_) {
+        pages::Range range{data_, capacity_};
+        pages::shrink(range, size_);
+        capacity_ = range.size;
         return;
     }
     if (void* shrunk = std::realloc(data_, size_)) { // on failure the larger block simply stays

@@ -118,16 +118,11 @@ void RecordStore::reset(const std::vector<FieldDesc>& columns)
     clear();
 }
 
-void RecordStore::adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet,
-                        const std::vector<std::size_t>& rowStarts)
+void RecordStore::adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, std::vector<const char*> rowStarts)
 {
     reset(columns);
-    packet.shrinkToFit(); // before the row pointers are taken: it may move the bytes
-    const char* base = packet.data();
-    blocks_.push_back(std::move(packet));
-    rows_.reserve(rowStarts.size());
-    for (std::size_t start : rowStarts)
-        rows_.push_back(base + start);
+    blocks_.push_back(std::move(packet)); // moving the buffer keeps its bytes where they are
+    rows_ = std::move(rowStarts);
 }
 
 void RecordStore::clear()
@@ -150,10 +145,8 @@ char* RecordStore::allocate(std::size_t count)
 {
     // Blocks only ever fill up to their capacity, never grow: rows point into them.
     if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < count) {
-        ByteBuffer block;
         const std::size_t doublings = std::min<std::size_t>(blocks_.size(), 6);
-        block.reserve(std::max(std::min(kFirstBlockSize << doublings, kMaxBlockSize), count));
-        blocks_.push_back(std::move(block));
+        blocks_.push_back(ByteBuffer::block(std::max(std::min(kFirstBlockSize << doublings, kMaxBlockSize), count)));
     }
     ByteBuffer& block = blocks_.back();
     char* out = block.data() + block.size();

@@ -1,0 +1,151 @@
+#include "PagePool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace ds::pages {
+namespace {
+
+std::size_t pageRounded(std::size_t bytes)
+{
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return (std::max<std::size_t>(bytes, 1) + page - 1) / page * page;
+}
+
+class Pool {
+public:
+    Range take(std::size_t bytes, bool whole)
+    {
+        bytes = pageRounded(bytes);
+        {
+            const std::lock_guard lock(mutex_);
+            const auto largest = std::max_element(kept_.begin(), kept_.end(),
+                                                  [](const auto& a, const auto& b) { return a.second < b.second; });
+            if (largest != kept_.end() && largest->second >= bytes) {
+                Range range{largest->first, whole ? largest->second : bytes};
+                const std::size_t left = largest->second - range.size;
+                kept_.erase(largest);
+                if (left > 0)
+                    kept_.emplace(range.data + range.size, left);
+                keptBytes_ -= range.size;
+                used(range.size);
+                return range;
+            }
+        }
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const std::lock_guard lock(mutex_);
+        used(bytes);
+        return Range{static_cast<char*>(mapped), bytes};
+    }
+
+    void grow(Range& range, std::size_t bytes)
+    {
+        bytes = pageRounded(bytes);
+        if (bytes <= range.size)
+            return;
+        // The kernel moves the pages rather than copying them; a range made of two
+        // neighbouring mappings cannot be moved so, and is copied instead.
+        void* moved = ::mremap(range.data, range.size, bytes, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) {
+            const Range larger = take(bytes, true);
+            std::memcpy(larger.data, range.data, range.size);
+            give(range);
+            range = larger;
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        used(bytes - range.size);
+        range = Range{static_cast<char*>(moved), bytes};
+    }
+
+    void shrink(Range& range, std::size_t bytes)
+    {
+        bytes = pageRounded(bytes);
+        if (bytes >= range.size)
+            return;
+        give(Range{range.data + bytes, range.size - bytes});
+        range.size = bytes;
+    }
+
+    void give(Range range)
+    {
+        if (!range.data || range.size == 0)
+            return;
+        // The kernel may take these pages back; until it does, writing them costs nothing.
+        ::madvise(range.data, range.size, MADV_FREE);
+        const std::lock_guard lock(mutex_);
+        inUse_ -= range.size;
+        keep(range);
+        // Kept at most as much as was ever in use at once; the smallest ranges go first.
+        while (keptBytes_ > peakInUse_ && !kept_.empty()) {
+            const auto smallest = std::min_element(kept_.begin(), kept_.end(),
+                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+            ::munmap(smallest->first, smallest->second);
+            keptBytes_ -= smallest->second;
+            kept_.erase(smallest);
+        }
+    }
+
+    std::size_t keptBytes()
+    {
+        const std::lock_guard lock(mutex_);
+        return keptBytes_;
+    }
+
+private:
+    void used(std::size_t bytes)
+    {
+        inUse_ += bytes;
+        peakInUse_ = std::max(peakInUse_, inUse_);
+    }
+
+    // Neighbouring ranges join, so that blocks given back one by one make a large buffer again.
+    void keep(Range range)
+    {
+        keptBytes_ += range.size;
+        auto next = kept_.lower_bound(range.data);
+        if (next != kept_.begin()) {
+            const auto previous = std::prev(next);
+            if (previous->first + previous->second == range.data) {
+                range = Range{previous->first, previous->second + range.size};
+                kept_.erase(previous);
+            }
+        }
+        if (next != kept_.end() && range.data + range.size == next->first) {
+            range.size += next->second;
+            kept_.erase(next);
+        }
+        kept_.emplace(range.data, range.size);
+    }
+
+    std::mutex mutex_;
+    std::map<char*, std::size_t> kept_; // by address
+    std::size_t keptBytes_ = 0;
+    std::size_t inUse_ = 0;
+    std::size_t peakInUse_ = 0;
+};
+
+// Never destroyed: buffers in static objects may give their pages back after it would be.
+Pool& pool()
+{
+    static Pool* const instance = new Pool;
+    return *instance;
+}
+
+} // namespace
+
+Range take(std::size_t bytes, bool whole) { return pool().take(bytes, whole); }
+void grow(Range& range, std::size_t bytes) { pool().grow(range, bytes); }
+void shrink(Range& range, std::size_t bytes) { pool().shrink(range, bytes); }
+void give(Range range) { pool().give(range); }
+std::size_t keptBytes() { return pool().keptBytes(); }
+
+} // namespace ds::pages
