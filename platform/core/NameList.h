@@ -83,8 +83,9 @@ private:
 
     std::size_t slotOf(std::uint64_t prefix, std::size_t length) const
     {
-        const std::uint64_t mixed = (prefix ^ (std::uint64_t(length) << 56)) * 0x9E3779B97F4A7C15ULL;
-        return std::size_t(mixed >> 32) & (slots_.size() - 1);
+        // The top bits of the product depend on every byte of the name's start.
+        const std::uint64_t mixed = (prefix ^ std::uint64_t(length)) * 0x9E3779B97F4A7C15ULL;
+        return std::size_t(mixed >> slotShift_);
     }
     // Entries are placed in the order they were added, so the first of equal names is found first.
     void place(std::size_t index)
@@ -97,8 +98,11 @@ private:
     void rebuildSlots()
     {
         std::size_t size = 16;
-        while (size < entries_.size() * 4)
+        slotShift_ = 60;
+        while (size < entries_.size() * 4) {
             size *= 2;
+            --slotShift_;
+        }
         slots_.assign(size, 0);
         for (std::size_t i = 0; i < entries_.size(); ++i)
             place(i);
@@ -106,6 +110,7 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> slots_; // index + 1 into entries_, 0 for a free slot
+    unsigned slotShift_ = 60;          // 64 minus the bits of a slot number
 };
 
 } // namespace core

@@ -46,10 +46,12 @@ void TClientDataSet::SetData(DataPacket packet)
     Close();
     FieldDefs().clear();
     try {
-        std::vector<std::size_t> rowStarts;
+        // Shrunk first: the row starts point into the bytes, which must not move after.
+        packet.bytes.shrinkToFit();
+        std::vector<const char*> rowStarts;
         PacketContents contents = readPacket(packet.bytes.view(), &rowStarts);
         buildFields(contents.columns);
-        store_.adopt(fieldDescs(), std::move(packet.bytes), rowStarts);
+        store_.adopt(fieldDescs(), std::move(packet.bytes), std::move(rowStarts));
         FieldDefs() = std::move(contents.columns);
     } catch (...) {
         store_.reset({});

@@ -1,4 +1,5 @@
 #pragma once
+#include "ByteBuffer.h"
 #include "FieldType.h"
 
 #include "core/DateTime.h"
@@ -28,43 +29,6 @@ inline constexpr char kPacketMagic[4] = {'I', 'L', 'D', 'P'};
 inline constexpr char kPacketEndMarker[4] = {'P', 'D', 'L', 'I'};
 inline constexpr std::uint16_t kPacketVersion = 1;
 
-// A growable byte buffer on realloc, which moves large blocks by remapping rather than copying.
-class ByteBuffer {
-public:
-    ByteBuffer() = default;
-    ByteBuffer(const char* data, std::size_t size);
-    ByteBuffer(ByteBuffer&& other) noexcept;
-    ByteBuffer& operator=(ByteBuffer&& other) noexcept;
-    ByteBuffer(const ByteBuffer&) = delete;
-    ByteBuffer& operator=(const ByteBuffer&) = delete;
-    ~ByteBuffer();
-
-    const char* data() const { return data_; }
-    char* data() { return data_; }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-    std::string_view view() const { return {data_, size_}; }
-
-    void reserve(std::size_t capacity);
-    // Room for `count` more bytes at the end; returns where they go. Call commit() after writing.
-    char* grow(std::size_t count)
-    {
-        if (capacity_ - size_ < count)
-            reserve(std::max(capacity_ * 2, size_ + count));
-        return data_ + size_;
-    }
-    void commit(std::size_t count) { size_ += count; }
-    void append(const void* bytes, std::size_t count);
-    void clear() { size_ = 0; }
-    // Gives back unused capacity (the data may move).
-    void shrinkToFit();
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
 // Encoding of one value in the row data; shared by the packet and the record store.
 namespace rowcodec {
 inline std::size_t putVarint(char* out, std::uint64_t value)
@@ -78,6 +42,45 @@ inline std::size_t putVarint(char* out, std::uint64_t value)
     return n;
 }
 inline constexpr std::size_t kMaxVarint = 10;
+
+// Copies `count` bytes; the short values rows are mostly made of go with a
+// few overlapping word moves instead of a call.
+inline char* copyBytes(char* out, const char* in, std::size_t count)
+{
+    if (count <= 16) {
+        if (count >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, in, 8);
+            std::memcpy(&tail, in + count - 8, 8);
+            std::memcpy(out, &head, 8);
+            std::memcpy(out + count - 8, &tail, 8);
+        } else if (count >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, in, 4);
+            std::memcpy(&tail, in + count - 4, 4);
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + count - 4, &tail, 4);
+        } else if (count > 0) {
+            out[0] = in[0];
+            out[count / 2] = in[count / 2];
+            out[count - 1] = in[count - 1];
+        }
+        return out + count;
+    }
+    std::memcpy(out, in, count);
+    return out + count;
+}
+
+// One text (or blob) value: its length and its bytes; returns the end.
+inline char* putText(char* out, std::string_view bytes)
+{
+    const std::uint64_t length = std::uint64_t(bytes.size()) + 1;
+    if (length < 0x80)
+        *out++ = static_cast<char>(length);
+    else
+        out += putVarint(out, length);
+    return copyBytes(out, bytes.data(), bytes.size());
+}
 } // namespace rowcodec
 
 // One data packet: column descriptions followed by all rows. Move-only.
@@ -99,11 +102,8 @@ public:
     }
     void addText(std::string_view bytes) // WideString, String and Blob payloads
     {
-        char* out = buffer_.grow(rowcodec::kMaxVarint + bytes.size());
-        const std::size_t n = rowcodec::putVarint(out, std::uint64_t(bytes.size()) + 1);
-        if (!bytes.empty())
-            std::memcpy(out + n, bytes.data(), bytes.size());
-        buffer_.commit(n + bytes.size());
+        char* const out = buffer_.grow(rowcodec::kMaxVarint + bytes.size());
+        buffer_.commit(std::size_t(rowcodec::putText(out, bytes) - out));
         ++valuesInRow_;
     }
     void addInteger(std::int64_t value);
@@ -111,6 +111,15 @@ public:
     void addBoolean(bool value);
     void addDateTime(core::DateTime value);
     void endRow();
+    // A whole row written in the row encoding by the caller: room for at most
+    // `maxBytes`, then endEncodedRow() with where the row ended and its values.
+    char* beginEncodedRow(std::size_t maxBytes) { return buffer_.grow(maxBytes); }
+    void endEncodedRow(const char* end, std::size_t values)
+    {
+        buffer_.commit(std::size_t(end - (buffer_.data() + buffer_.size())));
+        valuesInRow_ += values;
+        endRow();
+    }
     // Whole rows already in the row encoding (as a record store keeps them).
     void addEncodedRows(std::string_view rowData, std::uint64_t rowCount);
 
@@ -136,7 +145,7 @@ struct PacketContents {
 // Checks the whole packet (framing, every column description, every value's
 // length and fixed-size payloads, end marker, no trailing bytes) and throws
 // EDataPacketError before anything is returned. When `rowStarts` is given it
-// receives the offset (from the packet's start) of every row.
-PacketContents readPacket(std::string_view packet, std::vector<std::size_t>* rowStarts = nullptr);
+// receives where in `packet` every row starts.
+PacketContents readPacket(std::string_view packet, std::vector<const char*>* rowStarts = nullptr);
 
 } // namespace ds

@@ -65,53 +65,73 @@ FieldDesc readColumn(Cursor& in, std::size_t index)
     return column;
 }
 
+// Checks one value at `pos` of the row data and steps past it.
+void checkValue(const unsigned char* data, std::size_t& pos, std::size_t end, std::uint64_t row,
+                const FieldDesc& column, std::uint8_t fixedSize)
+{
+    // The varint: at most 10 bytes, and the 10th may only add the top bit.
+    // Short values, by far the most, take one byte.
+    std::uint64_t length = 0;
+    if (pos != end && data[pos] < 0x80)
+        length = data[pos++];
+    else
+        for (unsigned i = 0;; ++i) {
+            if (pos == end)
+                fail("truncated in row data");
+            const unsigned char byte = data[pos++];
+            if (i == rowcodec::kMaxVarint - 1 && byte > 1)
+                fail("value length overflows in row " + std::to_string(row + 1));
+            length |= std::uint64_t(byte & 0x7F) << (7 * i);
+            if (byte < 0x80)
+                break;
+        }
+    if (length == 0)
+        return; // null
+    const std::uint64_t payload = length - 1;
+    if (payload > end - pos)
+        fail("value longer than the row data in row " + std::to_string(row + 1) + ", column '" + column.name + "'");
+    if (fixedSize != 0) {
+        if (payload != fixedSize)
+            fail("wrong value length " + std::to_string(payload) + " for " + std::string(fieldTypeName(column.type))
+                 + " column '" + column.name + "'");
+        if (column.type == FieldType::Boolean && data[pos] > 1)
+            fail("bad Boolean value in column '" + column.name + "'");
+    }
+    pos += static_cast<std::size_t>(payload);
+}
+
 // Walks every value of the row data, which spans [begin, end) of the packet.
 void checkRows(std::string_view packet, std::size_t begin, std::size_t end, std::uint64_t rowCount,
-               const std::vector<FieldDesc>& columns, std::vector<std::size_t>* rowStarts)
+               const std::vector<FieldDesc>& columns, std::vector<const char*>* rowStarts)
 {
-    std::vector<std::uint8_t> fixedSizes(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c)
+    const std::size_t columnCount = columns.size();
+    std::vector<std::uint8_t> fixedSizes(columnCount);
+    bool anyFixed = false;
+    for (std::size_t c = 0; c < columnCount; ++c) {
         fixedSizes[c] = static_cast<std::uint8_t>(rowcodec::fixedPayloadSize(columns[c].type));
+        anyFixed = anyFixed || fixedSizes[c] != 0;
+    }
+    // A row of short texts and blobs, each with a one-byte length, takes at most
+    // 127 bytes a value: with that much left, its lengths need no bounds checks.
+    const std::size_t shortRowBytes = anyFixed ? std::size_t(-1) : 127 * columnCount;
 
     const unsigned char* const data = reinterpret_cast<const unsigned char*>(packet.data());
     std::size_t pos = begin;
     if (rowStarts) // every row takes at least a byte a column, so a hostile count cannot make this huge
-        rowStarts->reserve(std::size_t(std::min<std::uint64_t>(rowCount, (end - begin) / std::max<std::size_t>(columns.size(), 1))));
+        rowStarts->reserve(std::size_t(std::min<std::uint64_t>(rowCount, (end - begin) / std::max<std::size_t>(columnCount, 1))));
     for (std::uint64_t row = 0; row < rowCount; ++row) {
         if (rowStarts)
-            rowStarts->push_back(pos);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            // The varint: at most 10 bytes, and the 10th may only add the top bit.
-            // Short values, by far the most, take one byte.
-            std::uint64_t length = 0;
-            if (pos != end && data[pos] < 0x80)
-                length = data[pos++];
-            else
-                for (unsigned i = 0;; ++i) {
-                    if (pos == end)
-                        fail("truncated in row data");
-                    const unsigned char byte = data[pos++];
-                    if (i == rowcodec::kMaxVarint - 1 && byte > 1)
-                        fail("value length overflows in row " + std::to_string(row + 1));
-                    length |= std::uint64_t(byte & 0x7F) << (7 * i);
-                    if (byte < 0x80)
-                        break;
-                }
-            if (length == 0)
-                continue; // null
-            const std::uint64_t payload = length - 1;
-            if (payload > end - pos)
-                fail("value longer than the row data in row " + std::to_string(row + 1) + ", column '"
-                     + columns[c].name + "'");
-            if (fixedSizes[c] != 0) {
-                if (payload != fixedSizes[c])
-                    fail("wrong value length " + std::to_string(payload) + " for " + std::string(fieldTypeName(columns[c].type))
-                         + " column '" + columns[c].name + "'");
-                if (columns[c].type == FieldType::Boolean && data[pos] > 1)
-                    fail("bad Boolean value in column '" + columns[c].name + "'");
+            rowStarts->push_back(packet.data() + pos);
+        std::size_t c = 0;
+        if (end - pos >= shortRowBytes)
+            for (; c < columnCount; ++c) {
+                const std::size_t length = data[pos];
+                if (length >= 0x80)
+                    break; // a longer value: checked in full below
+                pos += length + (length == 0); // a null takes its length byte alone
             }
-            pos += static_cast<std::size_t>(payload);
-        }
+        for (; c < columnCount; ++c)
+            checkValue(data, pos, end, row, columns[c], fixedSizes[c]);
     }
     if (pos != end)
         fail("row data length does not match its rows");
@@ -119,7 +139,7 @@ void checkRows(std::string_view packet, std::size_t begin, std::size_t end, std:
 
 } // namespace
 
-PacketContents readPacket(std::string_view packet, std::vector<std::size_t>* rowStarts)
+PacketContents readPacket(std::string_view packet, std::vector<const char*>* rowStarts)
 {
     Cursor in(packet);
     if (in.left() < 4 || std::string_view(in.take(4, "header"), 4) != std::string_view(kPacketMagic, 4))

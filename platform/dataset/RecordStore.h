@@ -17,8 +17,9 @@ namespace ds {
 class RecordStore {
 public:
     void reset(const std::vector<FieldDesc>& columns); // no rows, these columns
-    // Takes over a validated packet's bytes: `rowStarts` are offsets into it.
-    void adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, const std::vector<std::size_t>& rowStarts);
+    // Takes over a validated packet's bytes and the starts of its rows in them,
+    // which become the row index as they are.
+    void adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, std::vector<const char*> rowStarts);
     void clear(); // no rows, same columns
 
     std::size_t rowCount() const { return rows_.size(); }

@@ -53,7 +53,7 @@ TEST_F(RecordSourceTest, WrittenRowsMakeAValidPacket)
     const ds::DataPacket packet = writer.finish();
     EXPECT_TRUE(query.Active()); // the source stays open where the rows ended
 
-    std::vector<std::size_t> rowStarts;
+    std::vector<const char*> rowStarts;
     const ds::PacketContents contents = ds::readPacket(packet.bytes.view(), &rowStarts);
     EXPECT_EQ(contents.columns, columns);
     ASSERT_EQ(contents.rowCount, 2u);
@@ -61,8 +61,8 @@ TEST_F(RecordSourceTest, WrittenRowsMakeAValidPacket)
     EXPECT_EQ(contents.columns[0].size, 10u);
 
     std::vector<std::string> values;
-    for (std::size_t start : rowStarts) {
-        const char* in = packet.bytes.data() + start;
+    for (const char* start : rowStarts) {
+        const char* in = start;
         for (const ds::FieldDesc& column : columns)
             values.push_back(decodeValue(in, column.type));
     }
@@ -89,11 +89,11 @@ TEST_F(RecordSourceTest, TextLongerThanItsDeclaredLengthComesWholeOnBothPaths)
         query.writeCurrentRow(writer);
     }
     const ds::DataPacket packet = writer.finish();
-    std::vector<std::size_t> rowStarts;
+    std::vector<const char*> rowStarts;
     ds::readPacket(packet.bytes.view(), &rowStarts);
     std::vector<std::string> inPacket;
-    for (std::size_t start : rowStarts) {
-        const char* in = packet.bytes.data() + start;
+    for (const char* start : rowStarts) {
+        const char* in = start;
         for (const ds::FieldDesc& column : columns)
             inPacket.push_back(decodeValue(in, column.type));
     }

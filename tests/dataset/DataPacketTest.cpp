@@ -45,12 +45,12 @@ void expectRows(TClientDataSet& dataSet, const std::vector<Row>& rows)
 TEST(DataPacketTest, EveryTypeAndNullsSurviveTheRoundTrip)
 {
     const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
-    std::vector<std::size_t> rowStarts;
+    std::vector<const char*> rowStarts;
     const PacketContents contents = readPacket(packet.bytes.view(), &rowStarts);
     EXPECT_EQ(contents.columns, kAllTypes);
     EXPECT_EQ(contents.rowCount, 3u);
     ASSERT_EQ(rowStarts.size(), 3u);
-    EXPECT_EQ(rowStarts[0], contents.rowDataOffset);
+    EXPECT_EQ(rowStarts[0], packet.bytes.data() + contents.rowDataOffset);
 
     TClientDataSet first;
     first.SetData(dstest::packetOfBytes(packet.bytes.view()));
@@ -288,6 +288,42 @@ TEST(DataPacketTest, RandomlyDamagedPacketsAreRefusedOrReadable)
             for (std::size_t c = 0; c < dataSet.Fields().Count(); ++c)
                 dataSet.CellText(r, c);
     }
+}
+
+// Rows of texts only are checked the quick way while enough bytes are left; near
+// the end, and for values of long lengths, the careful way takes over.
+TEST(DataPacketTest, TextRowsAreCheckedToTheLastByte)
+{
+    const std::vector<FieldDesc> columns = {{"a", FieldType::WideString}, {"b", FieldType::WideString},
+                                            {"c", FieldType::Blob}};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({Variant::unicode(std::string(std::size_t(i % 7) * 3, 'x')),
+                        i % 5 == 0 ? Variant() : Variant::unicode("螺絲" + std::to_string(i)),
+                        Variant::bytes(std::string(i % 11 == 0 ? 300 : 2, '\1'))});
+    const DataPacket packet = dstest::packetOf(columns, rows);
+    const std::string_view bytes = packet.bytes.view();
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        expectRefused(bytes.substr(0, length), "");
+    }
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 2000; ++round) {
+        std::string damaged(bytes);
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+        TClientDataSet dataSet;
+        try {
+            dataSet.SetData(dstest::packetOfBytes(damaged));
+        } catch (const EDataPacketError&) {
+            continue;
+        }
+        for (std::size_t r = 0; r < dataSet.RecordCount(); ++r)
+            for (std::size_t c = 0; c < dataSet.Fields().Count(); ++c)
+                dataSet.CellText(r, c);
+    }
+    TClientDataSet whole;
+    whole.SetData(dstest::packetOf(columns, rows));
+    expectRows(whole, rows);
 }
 
 TEST(DataPacketTest, RefusedPacketDoesNotSpoilTheNextOne)

@@ -6,6 +6,8 @@
 #include "ado/OleException.h"
 #include "core/Variant.h"
 
+#include <algorithm>
+
 namespace ado::sqlite {
 namespace {
 
@@ -102,6 +104,10 @@ Cursor::Cursor(std::shared_ptr<const Database> database, StatementHandle stateme
         desc.size = type.size;
         columns_.push_back(std::move(desc));
     }
+    allText_ = std::all_of(columns_.begin(), columns_.end(),
+                           [](const ds::FieldDesc& column) { return column.type == ds::FieldType::WideString; });
+    rowTexts_.resize(columns_.size());
+    floatTexts_.resize(columns_.size());
 }
 
 void Cursor::next()
@@ -136,11 +142,50 @@ void Cursor::readValue(std::size_t column, core::Variant& out) const
 void Cursor::writeRow(ds::PacketWriter& writer) const
 {
     requireRow();
+    if (allText_) {
+        writeTextRow(writer);
+        return;
+    }
     PacketSink sink{writer};
     const int count = int(columns_.size());
     for (int i = 0; i < count; ++i)
         readColumn(statement_.get(), i, columns_[std::size_t(i)], sink);
     writer.endRow();
+}
+
+// The values are found first and then written into the packet in one go, with
+// one check for room for the whole row.
+void Cursor::writeTextRow(ds::PacketWriter& writer) const
+{
+    sqlite3_stmt* const statement = statement_.get();
+    const std::size_t count = columns_.size();
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sqlite3_value* value = sqlite3_column_value(statement, int(i));
+        const int storage = sqlite3_value_type(value);
+        std::string_view& text = rowTexts_[i];
+        if (storage == SQLITE_NULL) {
+            text = {};
+        } else if (storage == SQLITE_FLOAT) [[unlikely]] {
+            floatTexts_[i] = core::formatFloat(sqlite3_value_double(value));
+            text = floatTexts_[i];
+        } else {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            if (!data) [[unlikely]]
+                failOutOfMemory(statement, int(i));
+            text = {data, std::size_t(sqlite3_value_bytes(value))};
+        }
+        bytes += text.size();
+    }
+    char* out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = rowTexts_[i];
+        if (!text.data())
+            *out++ = 0;
+        else
+            out = ds::rowcodec::putText(out, text);
+    }
+    writer.endEncodedRow(out, count);
 }
 
 } // namespace ado::sqlite

@@ -4,6 +4,8 @@
 #include "ado/Provider.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ado::sqlite {
@@ -24,10 +26,14 @@ public:
 private:
     void step();
     void requireRow() const;
+    void writeTextRow(ds::PacketWriter& writer) const;
 
     std::shared_ptr<const Database> database_; // kept open while its statement lives
     StatementHandle statement_;
     std::vector<ds::FieldDesc> columns_;
+    bool allText_ = false; // every column is Unicode text: rows go the fast way
+    mutable std::vector<std::string_view> rowTexts_; // the row being written; no data for a null
+    mutable std::vector<std::string> floatTexts_;
     bool atEnd_ = false;
 };
 
