@@ -47,10 +47,8 @@ void TADOQuery::closeResult()
     cursor_.reset();
 }
 
-void TADOQuery::requireActive() const
+void TADOQuery::failClosed() const
 {
-    if (Active())
-        return;
     throw ds::EDatabaseError(ds::namedErrorText(Name(), "Cannot perform this operation on a closed dataset"));
 }
 
@@ -75,17 +73,8 @@ TADOField& TADOQuery::Fields(std::size_t index)
     return *fields_[index];
 }
 
-TADOField* TADOQuery::FindField(std::string_view name)
+void TADOQuery::fieldNotFound(std::string_view name)
 {
-    requireActive();
-    const std::size_t index = fieldNames_.find(name);
-    return index == core::NameList::npos ? nullptr : fields_[index].get();
-}
-
-TADOField& TADOQuery::FieldByName(std::string_view name)
-{
-    if (TADOField* field = FindField(name))
-        return *field;
     throw ds::EDatabaseError("Field '" + std::string(name) + "' not found");
 }
 

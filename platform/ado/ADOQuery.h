@@ -42,9 +42,19 @@ public:
     std::size_t FieldCount() const { return fields_.size(); }
     TADOField& Fields(std::size_t index);
     // A fresh search on each call; letter case does not matter. nullptr when absent.
-    TADOField* FindField(std::string_view name);
+    TADOField* FindField(std::string_view name)
+    {
+        requireActive();
+        const std::size_t index = fieldNames_.find(name);
+        return index == core::NameList::npos ? nullptr : fields_[index].get();
+    }
     // As FindField, but throws ds::EDatabaseError("Field '<name>' not found").
-    TADOField& FieldByName(std::string_view name);
+    TADOField& FieldByName(std::string_view name)
+    {
+        if (TADOField* field = FindField(name))
+            return *field;
+        fieldNotFound(name);
+    }
 
     // RecordSource
     std::vector<ds::FieldDesc> describeColumns() const override;
@@ -56,7 +66,13 @@ private:
     void connectionClosing() override { closeResult(); }
     bool holdsResult() const override { return Active(); }
     void closeResult();
-    void requireActive() const;
+    void requireActive() const
+    {
+        if (!cursor_)
+            failClosed();
+    }
+    [[noreturn]] void failClosed() const;
+    [[noreturn]] static void fieldNotFound(std::string_view name);
 
     TStrings sql_;
     std::unique_ptr<ProviderCursor> cursor_;

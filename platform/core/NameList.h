@@ -12,8 +12,10 @@ namespace core {
 // Names searched afresh on every lookup, regardless of ASCII letter case. Each
 // name is kept with its length and its first eight bytes folded to lower case
 // as one number, and an open-addressing table keyed by that number leads to it,
-// so that a search looks at one entry in the common case and compares letters
-// only for the right one. Equal names keep the first added. The names are
+// so that a search looks at one entry and compares letters only for the right
+// one. Names looked up in the order they were added (a row read column after
+// column) are found quicker still: the entry after the last one found is tried
+// first, by its exact bytes. Equal names keep the first added. The names are
 // views: their text must outlive the list.
 class NameList {
 public:
@@ -23,10 +25,13 @@ public:
     {
         entries_.clear();
         slots_.clear();
+        next_ = 0;
     }
     void add(std::string_view name)
     {
-        entries_.push_back({foldedPrefix(name), name});
+        const bool first = find(name) == npos;
+        entries_.push_back({foldedPrefix(name), name, first});
+        next_ = 0;
         if (entries_.size() * 2 > slots_.size())
             rebuildSlots();
         else
@@ -35,7 +40,22 @@ public:
     std::size_t size() const { return entries_.size(); }
 
     // The position of the first name equal to `name`, or npos.
-    std::size_t find(std::string_view name) const
+    [[gnu::always_inline]] std::size_t find(std::string_view name) const
+    {
+        if (next_ < entries_.size()) {
+            // Only the first of equal names may be found by its bytes: a later one would hide it.
+            const Entry& entry = entries_[next_];
+            if (entry.first && sameBytes(entry.name, name)) {
+                const std::size_t found = next_;
+                next_ = found + 1 == entries_.size() ? 0 : found + 1;
+                return found;
+            }
+        }
+        return search(name);
+    }
+
+private:
+    [[gnu::noinline]] std::size_t search(std::string_view name) const
     {
         if (entries_.empty())
             return npos;
@@ -46,16 +66,43 @@ public:
                 return npos;
             const Entry& entry = entries_[taken - 1];
             if (entry.prefix == prefix && entry.name.size() == name.size()
-                && (name.size() <= 8 || sameTextAscii(entry.name.substr(8), name.substr(8))))
+                && (name.size() <= 8 || sameTextAscii(entry.name.substr(8), name.substr(8)))) {
+                next_ = taken == entries_.size() ? 0 : taken;
                 return taken - 1;
+            }
         }
     }
 
-private:
     struct Entry {
         std::uint64_t prefix;
         std::string_view name;
+        bool first; // no equal name stands before it
     };
+
+    // Equal bytes, looked at a word at a time without reading past either name.
+    [[gnu::always_inline]] static bool sameBytes(std::string_view a, std::string_view b)
+    {
+        const std::size_t n = a.size();
+        if (n != b.size())
+            return false;
+        if (n >= 8 && n <= 16) {
+            std::uint64_t a0, a1, b0, b1;
+            std::memcpy(&a0, a.data(), 8);
+            std::memcpy(&b0, b.data(), 8);
+            std::memcpy(&a1, a.data() + n - 8, 8);
+            std::memcpy(&b1, b.data() + n - 8, 8);
+            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        }
+        if (n >= 4 && n < 8) {
+            std::uint32_t a0, a1, b0, b1;
+            std::memcpy(&a0, a.data(), 4);
+            std::memcpy(&b0, b.data(), 4);
+            std::memcpy(&a1, a.data() + n - 4, 4);
+            std::memcpy(&b1, b.data() + n - 4, 4);
+            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        }
+        return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+    }
 
     // The first eight bytes (zeros past the end) with 'A'..'Z' turned to 'a'..'z', all at once.
     static std::uint64_t foldedPrefix(std::string_view name)
@@ -111,6 +158,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> slots_; // index + 1 into entries_, 0 for a free slot
     unsigned slotShift_ = 60;          // 64 minus the bits of a slot number
+    mutable std::size_t next_ = 0;     // the entry after the last one found
 };
 
 } // namespace core

@@ -107,10 +107,8 @@ void TDataSet::openWithStorageReady()
     notify({DataEvent::ActiveChanged});
 }
 
-TField& TDataSet::FieldByName(std::string_view name) const
+void TDataSet::fieldNotFound(std::string_view name) const
 {
-    if (TField* field = fields_.FindField(name))
-        return *field;
     raise("Field '" + std::string(name) + "' not found");
 }
 

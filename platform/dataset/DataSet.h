@@ -42,7 +42,12 @@ public:
     const TFields& Fields() const { return fields_; }
     TField* FindField(std::string_view name) const { return fields_.FindField(name); }
     // Throws "<Name>: Field '<name>' not found" (no prefix when the dataset has no name).
-    TField& FieldByName(std::string_view name) const;
+    TField& FieldByName(std::string_view name) const
+    {
+        if (TField* field = fields_.FindField(name))
+            return *field;
+        fieldNotFound(name);
+    }
 
     // --- rows and cursor (all throw "<Name>: Cannot perform this operation on a closed dataset" when closed)
     virtual std::size_t RecordCount() const = 0;
@@ -77,6 +82,7 @@ public:
 
     // Throws EDatabaseError with the message, "<Name>: " in front when the dataset is named.
     [[noreturn]] void raise(const std::string& message) const;
+    [[noreturn]] void fieldNotFound(std::string_view name) const;
     void checkActive() const;
 
     // Code page that String columns with code page 0 get when the dataset opens;

@@ -36,10 +36,4 @@ void TField::Clear()
     SetValue(core::Variant());
 }
 
-TField* TFields::FindField(std::string_view name) const
-{
-    const std::size_t index = names_.find(name);
-    return index == core::NameList::npos ? nullptr : fields_[index].get();
-}
-
 } // namespace ds

@@ -57,7 +57,11 @@ public:
     std::size_t Count() const { return fields_.size(); }
     TField& operator[](std::size_t index) const { return *fields_.at(index); }
     // A fresh search every call; letter case does not matter. nullptr when absent.
-    TField* FindField(std::string_view name) const;
+    TField* FindField(std::string_view name) const
+    {
+        const std::size_t index = names_.find(name);
+        return index == core::NameList::npos ? nullptr : fields_[index].get();
+    }
 
     void clear()
     {

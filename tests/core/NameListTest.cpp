@@ -43,6 +43,22 @@ TEST(NameList, KeepsTheFirstOfEqualNamesAndTellsApartNamesThatShareTheirStart)
     EXPECT_EQ(list.find("item_name_c"), core::NameList::npos);
 }
 
+TEST(NameList, NamesLookedUpInTheirOrderAreFoundAsAnyOthers)
+{
+    // The quick way through the entry after the last one found must not hide the first of equal names.
+    const std::vector<std::string> names = {"a", "B", "b", "c", "C"};
+    core::NameList list;
+    for (const std::string& name : names)
+        list.add(name);
+    const struct {
+        const char* name;
+        std::size_t expected;
+    } lookups[] = {{"a", 0}, {"B", 1}, {"b", 1}, {"c", 3}, {"C", 3}, {"a", 0}, {"B", 1}, {"c", 3}, {"d", core::NameList::npos},
+                   {"C", 3}, {"x", core::NameList::npos}, {"a", 0}};
+    for (const auto& lookup : lookups)
+        EXPECT_EQ(list.find(lookup.name), lookup.expected) << lookup.name;
+}
+
 TEST(NameList, FindsEveryOneOfManyNamesAndNothingOnceCleared)
 {
     std::vector<std::string> names;
