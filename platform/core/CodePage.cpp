@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "Exception.h"
+#include "TextBuffer.h"
 
 #include <bit>
 #include <cerrno>
@@ -299,6 +300,22 @@ void encodeFromUtf8(std::string_view utf8, CodePage codePage, std::size_t maxByt
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(capacity - outLeft);
+}
+
+void encodeFromUtf8(std::string_view utf8, CodePage codePage, std::size_t maxBytes, TextBuffer& out)
+{
+    // Cut at a character boundary, the common cases need no converter.
+    if (codePage == kCodePageUtf8) {
+        out.assign(utf8.substr(0, utf8PrefixLength(utf8, maxBytes)));
+        return;
+    }
+    if (isAscii(utf8)) {
+        out.assign(utf8.substr(0, std::min(utf8.size(), maxBytes)));
+        return;
+    }
+    std::string encoded;
+    encodeFromUtf8(utf8, codePage, maxBytes, encoded);
+    out.assign(encoded);
 }
 
 std::string encodeFromUtf8(std::string_view utf8, CodePage codePage, std::size_t maxBytes)

@@ -34,6 +34,8 @@ std::string encodeFromUtf8(std::string_view utf8, CodePage codePage,
                            std::size_t maxBytes = std::string::npos);
 void encodeFromUtf8(std::string_view utf8, CodePage codePage, std::size_t maxBytes,
                     std::string& out);
+void encodeFromUtf8(std::string_view utf8, CodePage codePage, std::size_t maxBytes,
+                    class TextBuffer& out);
 
 // The longest prefix of `utf8` of at most `maxBytes` bytes that ends on a character boundary.
 std::size_t utf8PrefixLength(std::string_view utf8, std::size_t maxBytes);

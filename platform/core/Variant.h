@@ -1,6 +1,7 @@
 #pragma once
 #include "CodePage.h"
 #include "DateTime.h"
+#include "TextBuffer.h"
 
 #include <cstdint>
 #include <string>
@@ -39,11 +40,11 @@ public:
     void setBytes(std::string_view data) { type_ = VarType::Bytes; text_.assign(data); }
 
     // Storage for a setter that fills the text in place; the kind is set first.
-    std::string& unicodeBuffer() { type_ = VarType::UnicodeString; return text_; }
-    std::string& ansiBuffer(CodePage cp) { type_ = VarType::AnsiString; codePage_ = cp; return text_; }
+    TextBuffer& unicodeBuffer() { type_ = VarType::UnicodeString; return text_; }
+    TextBuffer& ansiBuffer(CodePage cp) { type_ = VarType::AnsiString; codePage_ = cp; return text_; }
 
     // The raw bytes of a text or bytes value (UTF-8 for Unicode text); empty otherwise.
-    std::string_view rawText() const { return text_; }
+    std::string_view rawText() const { return text_.view(); }
     CodePage codePage() const { return type_ == VarType::AnsiString ? codePage_ : kCodePageUtf8; }
     std::int64_t integerValue() const { return integer_; }
     double floatValue() const { return float_; }
@@ -54,6 +55,7 @@ public:
     // and dates in their plain text form, bytes as hex, null as the empty text.
     std::string toUnicode() const;
     void toUnicode(std::string& out) const;
+    void toUnicode(TextBuffer& out) const;
 
     friend bool operator==(const Variant& a, const Variant& b);
 
@@ -62,7 +64,7 @@ private:
     CodePage codePage_ = kCodePageUtf8;
     std::int64_t integer_ = 0;
     double float_ = 0;
-    std::string text_;
+    TextBuffer text_;
 };
 
 // Shortest text that reads back as the same double ("1.5", "100", "1e+300").

@@ -2,6 +2,7 @@
 #include "ByteBuffer.h"
 #include "FieldType.h"
 
+#include "core/ByteCopy.h"
 #include "core/DateTime.h"
 
 #include <algorithm>
@@ -43,34 +44,6 @@ inline std::size_t putVarint(char* out, std::uint64_t value)
 }
 inline constexpr std::size_t kMaxVarint = 10;
 
-// Copies `count` bytes; the short values rows are mostly made of go with a
-// few overlapping word moves instead of a call.
-inline char* copyBytes(char* out, const char* in, std::size_t count)
-{
-    if (count <= 16) {
-        if (count >= 8) {
-            std::uint64_t head, tail;
-            std::memcpy(&head, in, 8);
-            std::memcpy(&tail, in + count - 8, 8);
-            std::memcpy(out, &head, 8);
-            std::memcpy(out + count - 8, &tail, 8);
-        } else if (count >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, in, 4);
-            std::memcpy(&tail, in + count - 4, 4);
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + count - 4, &tail, 4);
-        } else if (count > 0) {
-            out[0] = in[0];
-            out[count / 2] = in[count / 2];
-            out[count - 1] = in[count - 1];
-        }
-        return out + count;
-    }
-    std::memcpy(out, in, count);
-    return out + count;
-}
-
 // One text (or blob) value: its length and its bytes; returns the end.
 inline char* putText(char* out, std::string_view bytes)
 {
@@ -79,7 +52,7 @@ inline char* putText(char* out, std::string_view bytes)
         *out++ = static_cast<char>(length);
     else
         out += putVarint(out, length);
-    return copyBytes(out, bytes.data(), bytes.size());
+    return core::copyBytes(out, bytes.data(), bytes.size());
 }
 } // namespace rowcodec
 

@@ -191,6 +191,11 @@ void toBlob(const Variant& value, const FieldDesc& desc, Variant& out)
 
 void convertToFieldType(const Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage, Variant& out)
 {
+    // Unicode text into a Unicode column, by far the most common assignment: a plain copy.
+    if (desc.type == FieldType::WideString && value.type() == VarType::UnicodeString && &value != &out) {
+        out.unicodeBuffer().assign(value.rawText());
+        return;
+    }
     if (&value == &out) {
         const Variant copy = value;
         convertToFieldType(copy, desc, ansiCodePage, out);

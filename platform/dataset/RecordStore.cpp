@@ -32,15 +32,20 @@ core::VarType storedKind(FieldType type)
     return core::VarType::Null;
 }
 
-std::size_t encodedSize(const FieldDesc& column, const core::Variant& value)
+[[noreturn]] [[gnu::cold]] void invalidValue(const FieldDesc& column)
+{
+    throw EDatabaseError("Invalid value for field '" + column.name + "'");
+}
+
+std::size_t encodedSize(const FieldDesc& column, core::VarType kind, const core::Variant& value)
 {
     if (value.isNull())
         return 1;
-    if (value.type() != storedKind(column.type))
-        throw EDatabaseError("Invalid value for field '" + column.name + "'");
+    if (value.type() != kind) [[unlikely]]
+        invalidValue(column);
     if (isTextColumn(column.type)) {
         const std::size_t length = value.rawText().size();
-        return rowcodec::varintLength(std::uint64_t(length) + 1) + length;
+        return (length + 1 < 0x80 ? 1 : rowcodec::varintLength(std::uint64_t(length) + 1)) + length;
     }
     return 1 + rowcodec::fixedPayloadSize(column.type);
 }
@@ -65,13 +70,7 @@ char* encode(char* out, const FieldDesc& column, const core::Variant& value)
         out[0] = 2;
         out[1] = value.booleanValue() ? 1 : 0;
         return out + 2;
-    default: {
-        const std::string_view text = value.rawText();
-        out += rowcodec::putVarint(out, std::uint64_t(text.size()) + 1);
-        if (!text.empty())
-            std::memcpy(out, text.data(), text.size());
-        return out + text.size();
-    }
+    default: return rowcodec::putText(out, value.rawText());
     }
 }
 
@@ -110,6 +109,9 @@ void skip(const char*& in)
 void RecordStore::reset(const std::vector<FieldDesc>& columns)
 {
     columns_ = columns;
+    kinds_.clear();
+    for (const FieldDesc& column : columns_)
+        kinds_.push_back(storedKind(column.type));
     emptyRowBytes_ = ByteBuffer();
     emptyRowBytes_.reserve(columns_.size() + 1);
     std::memset(emptyRowBytes_.grow(columns_.size()), 0, columns_.size());
@@ -158,7 +160,7 @@ void RecordStore::store(std::size_t row, const std::vector<core::Variant>& value
 {
     std::size_t size = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c)
-        size += encodedSize(columns_[c], values[c]);
+        size += encodedSize(columns_[c], kinds_[c], values[c]);
     char* const start = allocate(size);
     char* out = start;
     for (std::size_t c = 0; c < columns_.size(); ++c)

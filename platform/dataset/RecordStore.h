@@ -37,6 +37,7 @@ private:
     char* allocate(std::size_t count); // room in the newest block, or a new block
 
     std::vector<FieldDesc> columns_;
+    std::vector<core::VarType> kinds_; // the variant kind each column's values must have
     std::vector<ByteBuffer> blocks_;
     std::vector<const char*> rows_;
     const char* emptyRow_ = nullptr; // the shared encoding of an all-null row
