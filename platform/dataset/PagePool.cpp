@@ -12,6 +12,8 @@
 namespace ds::pages {
 namespace {
 
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 std::size_t pageRounded(std::size_t bytes)
 {
     static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
@@ -41,6 +43,9 @@ public:
         void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
             throw std::bad_alloc();
+        // Fewer, larger pages: fewer faults and fewer address translations to miss.
+        if (bytes >= kHugePage)
+            ::madvise(mapped, bytes, MADV_HUGEPAGE);
         const std::lock_guard lock(mutex_);
         used(bytes);
         return Range{static_cast<char*>(mapped), bytes};
