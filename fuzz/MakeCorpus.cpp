@@ -70,8 +70,9 @@ void makeCorpus(const fs::path& corpus, const fs::path& scratch)
     ado::TADOConnection connection;
     connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kinds.string());
     execute(connection, "create table kinds(t varchar(4), n integer, f double, b bit, d datetime, x blob)");
-    execute(connection, "insert into kinds values ('品項', -7, 2.5, 1, '2024-02-29 13:45:10', x'00ff'),"
-                        " (null, null, null, null, null, null), ('', 0, -0.0, 0, '1899-12-30', x'')");
+    execute(connection,
+            "insert into kinds values ('品項', -7, 2.5, 1, '2024-02-29 13:45:10', x'00ff'),"
+            " (null, null, null, null, null, null), ('', 0, -0.0, 0, '1899-12-30', x'')");
     writePacket(corpus / "kinds.packet", providerPacket(connection, "select * from kinds"));
 
     writePacket(corpus / "stored-empty.packet", data::itemCacheStoredData());

@@ -39,8 +39,7 @@ void checkSameRows(const ds::TClientDataSet& a, const ds::TClientDataSet& b, con
 
 // Every field of the row being edited set from `source` (a row of `from`, or
 // nulls when there is none); returns the values the fields then show.
-std::vector<core::Variant> fillRow(ds::TClientDataSet& target, const ds::TClientDataSet& from,
-                                   std::ptrdiff_t source)
+std::vector<core::Variant> fillRow(ds::TClientDataSet& target, const ds::TClientDataSet& from, std::ptrdiff_t source)
 {
     std::vector<core::Variant> shown;
     core::Variant value;
