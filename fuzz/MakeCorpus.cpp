@@ -6,6 +6,7 @@
 #include "ado/ADOCommand.h"
 #include "ado/ADOConnection.h"
 #include "ado/ADOQuery.h"
+#include "data/ConnectionSettings.h"
 #include "data/ItemCacheDefinition.h"
 #include "data/ItemQuery.h"
 #include "dataset/DataSetProvider.h"
@@ -29,6 +30,15 @@ void writePacket(const fs::path& file, const ds::DataPacket& packet)
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
     std::printf("%s: %zu bytes\n", file.c_str(), packet.bytes.size());
+}
+
+// The program's own connection string, for a database elsewhere than db1.mdb in the current folder.
+std::string connectionStringFor(const fs::path& database)
+{
+    std::string text(data::kItemConnectionString);
+    const std::string bareName = "db1.mdb";
+    text.replace(text.find(bareName), bareName.size(), database.string());
+    return text;
 }
 
 ds::DataPacket providerPacket(ado::TADOConnection& connection, std::string_view sql)
@@ -56,7 +66,7 @@ void makeCorpus(const fs::path& corpus, const fs::path& scratch)
         const fs::path database = scratch / ("items-" + std::to_string(rows) + ".mdb");
         gendb::generateItemDatabase(database, rows, 1);
         ado::TADOConnection connection;
-        connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + database.string());
+        connection.SetConnectionString(connectionStringFor(database));
         const ds::DataPacket packet = providerPacket(connection, data::kItemQuery);
         writePacket(corpus / ("items-" + std::to_string(rows) + ".packet"), packet);
         if (rows == 3) // cut inside its second row: a packet the cache must refuse
@@ -68,7 +78,7 @@ void makeCorpus(const fs::path& corpus, const fs::path& scratch)
     const fs::path kinds = scratch / "kinds.mdb";
     gendb::writeItemDatabase(kinds, {});
     ado::TADOConnection connection;
-    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kinds.string());
+    connection.SetConnectionString(connectionStringFor(kinds));
     execute(connection, "create table kinds(t varchar(4), n integer, f double, b bit, d datetime, x blob)");
     execute(connection,
             "insert into kinds values ('品項', -7, 2.5, 1, '2024-02-29 13:45:10', x'00ff'),"
