@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12; does nothing
 # when every package is there already. Extra groups by name:
 #   fuzz     clang and its libFuzzer runtime, for the packet fuzzer
-#   package  the checkers of the desktop and AppStream files
+#   package  the Debian package build and the desktop and AppStream file checkers
 #   ci       everything CI runs: fuzz and package
 set -euo pipefail
 packages=(
