@@ -1,3 +1,4 @@
+#include "DesktopIdentity.h"
 #include "Form1.h"
 #include "StartUp.h"
 
@@ -6,5 +7,6 @@
 int main(int argc, char** argv)
 {
     ui::TApplication application(argc, argv);
+    app::setDesktopIdentity();
     return app::runMainWindow([] { return std::make_unique<app::TForm1>(); });
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (release with debug info).
+# Configures and builds everything into ./build (release with debug info).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --preset dev
+cmake --build --preset dev

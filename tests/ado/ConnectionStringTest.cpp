@@ -1,6 +1,8 @@
 #include "ado/ConnectionString.h"
 #include "ado/OleException.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Key=", {{"Key", ""}}},
         ParseCase{"Key=a=b", {{"Key", "a=b"}}},
         // A later duplicate wins, whatever its letter case; the first spelling of the key stays.
-        ParseCase{"Data Source=a.mdb;DATA SOURCE=b.mdb", {{"Data Source", "b.mdb"}}}));
+        ParseCase{"Data Source=a.mdb;DATA SOURCE=b.mdb", {{"Data Source", "b.mdb"}}}),
+    [](const auto& info) { return testsupport::caseName(info.index, info.param.text); });
 
 TEST(ConnectionString, LooksKeysUpWithoutRegardToCaseOrBlanks)
 {
@@ -60,6 +63,7 @@ TEST_P(ConnectionStringInvalid, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionStringInvalid,
                          ::testing::Values("Provider=X;db1.mdb", "justtext", "=value", "Data Source=\"open",
-                                           "Data Source=\"a\"b"));
+                                           "Data Source=\"a\"b"),
+                         [](const auto& info) { return testsupport::caseName(info.index, info.param); });
 
 } // namespace

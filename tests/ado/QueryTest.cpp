@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "TestDatabase.h"
 
 #include "ado/ADOCommand.h"
@@ -233,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"varchar(10)", "12", core::Variant::unicode("12")},
                       ValueCase{"geometry", "1.5", core::Variant::unicode("1.5")},
                       ValueCase{"text", "''", core::Variant::unicode("")},
-                      ValueCase{"geometry", "x''", core::Variant::unicode("")}));
+                      ValueCase{"geometry", "x''", core::Variant::unicode("")}),
+    [](const auto& info) {
+        return testsupport::caseName(info.index, std::string(info.param.declared) + " " + info.param.stored);
+    });
 
 struct InvalidCase {
     const char* declared;
@@ -265,6 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"integer", "x'01'", "Column 'qty' holds binary data, which is not a valid integer."},
         InvalidCase{"real", "'x1'", "Column 'qty' holds 'x1', which is not a valid number."},
         InvalidCase{"boolean", "'maybe'", "Column 'qty' holds 'maybe', which is not a valid boolean."},
-        InvalidCase{"datetime", "'soon'", "Column 'qty' holds 'soon', which is not a valid date and time."}));
+        InvalidCase{"datetime", "'soon'", "Column 'qty' holds 'soon', which is not a valid date and time."}),
+    [](const auto& info) {
+        return testsupport::caseName(info.index, std::string(info.param.declared) + " " + info.param.stored);
+    });
 
 } // namespace

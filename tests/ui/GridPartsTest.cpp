@@ -1,4 +1,6 @@
 // The grid's helpers: clipboard text of a selection, rows a fitted column is measured on.
+#include "support/CaseName.h"
+
 #include "ui/CellCopy.h"
 #include "ui/RowSample.h"
 
@@ -61,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowSample,
                                            SampleCase{0, 2, 3, 200, {0, 1, 2}},
                                            SampleCase{2, 4, 101, 5, {0, 2, 3, 4, 25, 50, 75, 100}},
                                            SampleCase{-1, -1, 7, 1, {0}},
-                                           SampleCase{5, 9, 7, 0, {5, 6}}));
+                                           SampleCase{5, 9, 7, 0, {5, 6}}),
+                         [](const auto& info) {
+                             const SampleCase& c = info.param;
+                             return testsupport::caseName(info.index, "rows " + std::to_string(c.firstVisible) + " to "
+                                                                          + std::to_string(c.lastVisible) + " of "
+                                                                          + std::to_string(c.rowCount) + " spread "
+                                                                          + std::to_string(c.spread));
+                         });
 
 TEST(RowSampleBound, StaysSmallOnAMillionRows)
 {

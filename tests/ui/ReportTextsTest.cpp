@@ -1,3 +1,5 @@
+#include "support/CaseName.h"
+
 #include "ui/ReportTexts.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TitleFromProgramPath,
                                            TextCase{"/usr/local/bin/", ""},
                                            TextCase{"/tmp/.hidden", ""},
                                            TextCase{"/x/ÉCRAN.exe", "Écran"}, TextCase{"/x/écRAN", "écran"},
-                                           TextCase{"/x/結束Load", "結束load"}));
+                                           TextCase{"/x/結束Load", "結束load"}),
+                         [](const auto& info) { return testsupport::caseName(info.index, info.param.input); });
 
 class WithClosingPeriod : public ::testing::TestWithParam<TextCase> {};
 
@@ -46,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WithClosingPeriod,
                                            TextCase{"ends ", "ends "}, TextCase{"", ""},
                                            TextCase{"結束", "結束."}, TextCase{"5", "5."},
                                            TextCase{"a-", "a-"}, TextCase{"'x'", "'x'"}, TextCase{"a/", "a/."},
-                                           TextCase{"é", "é."}));
+                                           TextCase{"é", "é."}),
+                         [](const auto& info) { return testsupport::caseName(info.index, info.param.input); });
 
 } // namespace
