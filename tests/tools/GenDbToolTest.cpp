@@ -1,87 +1,19 @@
 #include "SqliteReader.h"
 #include "TempFolder.h"
+#include "ToolProcess.h"
 
 #include "gendb/ItemGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The built tool started in `folder`, its output caught in files of `outputFolder`.
-class ToolProcess {
-public:
-    ToolProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                const std::filesystem::path& outputFolder)
-        : outFile_(outputFolder / "stdout.txt"), errFile_(outputFolder / "stderr.txt")
-    {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(GENDB_EXECUTABLE));
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~ToolProcess()
-    {
-        if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ToolProcess(const ToolProcess&) = delete;
-    ToolProcess& operator=(const ToolProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    // Waits for the end; the exit code, or -1 when a signal ended the process.
-    ToolResult wait()
-    {
-        ToolResult result;
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
-            waited_ = true;
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        result.out = readFile(outFile_);
-        result.err = readFile(errFile_);
-        return result;
-    }
-
-private:
-    std::filesystem::path outFile_;
-    std::filesystem::path errFile_;
-    pid_t pid_ = -1;
-    bool waited_ = false;
-};
+using testsupport::ToolProcess;
+using testsupport::ToolResult;
 
 // Waits, for at most ten seconds, until `file` holds some bytes.
 bool fileGrows(const std::filesystem::path& file)
@@ -100,7 +32,7 @@ protected:
     ToolResult run(const std::vector<std::string>& arguments) { return start(arguments)->wait(); }
     std::unique_ptr<ToolProcess> start(const std::vector<std::string>& arguments)
     {
-        return std::make_unique<ToolProcess>(arguments, work.path(), output.path());
+        return std::make_unique<ToolProcess>(GENDB_EXECUTABLE, arguments, work.path(), output.path());
     }
     // The tool's temporary file while it writes db1.mdb.
     std::filesystem::path temporaryOf(const ToolProcess& tool) const
