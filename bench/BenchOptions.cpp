@@ -94,8 +94,11 @@ std::string usage()
              "  -h, --help        show this help and exit\n"
              "  --version         show the version and exit\n"
              "\n"
-             "Exit status: 0 when everything was measured, 1 on an error (a database\n"
-             "missing, damaged or not readable, a load that failed), 2 on a bad command line.\n";
+             "Exit status:\n"
+             "  0  everything was measured\n"
+             "  1  an error: a database missing, damaged or not readable, a load that\n"
+             "     failed, no room for a generated database\n"
+             "  2  a bad command line\n";
 }
 
 BenchOptions parseOptions(const std::vector<std::string>& arguments)

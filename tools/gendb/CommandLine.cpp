@@ -112,8 +112,10 @@ std::string usageText()
              "  -h, --help     show this help and exit\n"
              "  --version      show the version and exit\n"
              "\n"
-             "Exit status: 0 when the database was written, 1 on an error (FILE is then\n"
-             "left as it was), 2 on a bad command line.\n";
+             "Exit status:\n"
+             "  0  the database was written\n"
+             "  1  an error; FILE is left as it was\n"
+             "  2  a bad command line\n";
 }
 
 } // namespace gendb
