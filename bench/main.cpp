@@ -12,11 +12,25 @@
 #include "gendb/InterruptCleanup.h"
 #include "ui/Application.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 
 namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt's note that no login session made a runtime folder (as in containers and CI) says
+// nothing about the measurement; other messages pass on.
+void dropRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    qtDefaultHandler(type, context, message);
+}
 
 int cleanCacheFolder(const std::filesystem::path& folder)
 {
@@ -36,6 +50,7 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
     // The window must open the link in its current folder, whatever a user's settings name.
     unsetenv("ITEMLOAD_CONNECTION");
 
+    qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderNote);
     ui::TApplication application(argc, argv);
     const double applicationSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
@@ -46,25 +61,22 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
     report.repeat = options.repeat;
     report.startUpSeconds = applicationSeconds + bench::measureWindowStartUp();
 
-    std::vector<bench::MeasuredDatabase> databases;
+    // Each database with what the progress line calls it.
+    std::vector<std::pair<bench::MeasuredDatabase, std::string>> databases;
     if (options.database)
-        databases.push_back({*options.database, std::nullopt});
+        databases.push_back({{*options.database, std::nullopt}, *options.database});
     else
         for (std::size_t rows : options.rowCounts)
             for (gendb::ItemShape shape : options.shapes) {
                 const auto file = bench::cachedDatabase(options.cacheFolder, shape, rows,
                                                         [&](const std::string& what) { progress.show(what); });
-                databases.push_back({file.string(), shape});
+                databases.push_back({{file.string(), shape},
+                                     std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
             }
 
-    for (const auto& database : databases) {
-        const std::string name = database.shape
-                                     ? std::string(gendb::shapeName(*database.shape)) + " "
-                                           + std::filesystem::path(database.shownPath).filename().string()
-                                     : database.shownPath;
+    for (const auto& [database, name] : databases)
         report.results.push_back(bench::measureDatabase(
             database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
-    }
     if (options.plot) {
         progress.show("drawing " + options.plot->string());
         bench::plotSecondsPerRow(report, *options.plot);
