@@ -96,7 +96,7 @@ constexpr std::string_view kNamePrefixes[] = {"不鏽鋼", "高強度", "耐酸�
                                               "耐高溫"};
 constexpr std::string_view kNameSuffixes[] = {"全牙規格", "半牙規格", "(100入/盒)", "符合 RoHS", "台灣製造",
                                               "日本進口", "德國進口", "ISO 標準品", "客製規格"};
-constexpr std::string_view kSpecDetails[] = {"依圖面加工", "公差 ±0.05", "強度等級 8.8", "IP67",
+constexpr std::string_view kSizeDetails[] = {"依圖面加工", "公差 ±0.05", "強度等級 8.8", "IP67",
                                              "耐溫 -20~80℃", "UL 認證", "CE 認證", "附合格證"};
 constexpr std::string_view kUnits[] = {"個", "支", "組", "箱", "包", "米", "公斤", "卷", "盒", "片", "PCS",
                                        "SET"};
@@ -165,7 +165,7 @@ void generateItemMasterItemInto(std::size_t index, std::uint64_t seed, ItemRow& 
 
     attribute(2, [&](auto& value) {
         if (rng.chance(2, 5))
-            assignParts(value, {size, " ", pick(rng, kSpecDetails)});
+            assignParts(value, {size, " ", pick(rng, kSizeDetails)});
         else
             assignParts(value, {size});
     });
