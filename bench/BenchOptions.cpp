@@ -1,20 +1,59 @@
 #include "BenchOptions.h"
 
+#include "gendb/ItemDatabase.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace bench {
 namespace {
 
-std::size_t parseCount(const std::string& text, const char* what)
+std::size_t parseCount(std::string_view option, std::string_view text, std::size_t most)
 {
     std::size_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0)
-        throw std::invalid_argument(std::string("bad ") + what + " '" + text + "'");
+    const bool whole = !text.empty() && end == text.data() + text.size()
+                       && (error == std::errc() || error == std::errc::result_out_of_range);
+    if (!whole || (error == std::errc() && value == 0))
+        throw UsageError(std::string(option) + " needs a whole number from 1, not '" + std::string(text) + "'");
+    if (error == std::errc::result_out_of_range || value > most)
+        throw UsageError(std::string(option) + " takes at most " + std::to_string(most) + ", not '"
+                         + std::string(text) + "'");
     return value;
 }
+
+std::vector<std::size_t> parseRowCounts(std::string_view list)
+{
+    std::vector<std::size_t> counts;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        counts.push_back(parseCount("--rows", list.substr(start, comma - start), gendb::kMaxGeneratedRows));
+        start = comma + 1;
+    }
+    return counts;
+}
+
+std::vector<gendb::ItemShape> parseShapes(std::string_view name)
+{
+    if (name == "all")
+        return {std::begin(gendb::kItemShapes), std::end(gendb::kItemShapes)};
+    if (const auto shape = gendb::shapeNamed(name))
+        return {*shape};
+    throw UsageError("--shape takes default, item-master or all, not '" + std::string(name) + "'");
+}
+
+std::filesystem::path plotFile(std::string_view text)
+{
+    const std::filesystem::path file(text);
+    const std::string extension = file.extension().string();
+    if (extension != ".png" && extension != ".svg")
+        throw UsageError("--plot takes a file ending in .png or .svg, not '" + std::string(text) + "'");
+    return file;
+}
+
+} // namespace
 
 std::filesystem::path defaultCacheFolder()
 {
@@ -25,58 +64,106 @@ std::filesystem::path defaultCacheFolder()
     return std::filesystem::temp_directory_path() / "itemload-bench";
 }
 
-} // namespace
-
 std::string usage()
 {
-    return "usage: itemload-bench [--db FILE | --rows N[,N...]] [--repeat K] [--json] [--cache DIR]\n"
-           "  --db FILE      measure this database\n"
-           "  --rows N,...   make databases of these sizes in the cache folder and measure each\n"
-           "                 (default 10000,100000,1000000)\n"
-           "  --repeat K     repetitions of each load (default 5)\n"
-           "  --json         print one JSON object instead of the table\n"
-           "  --cache DIR    folder for generated databases (default ~/.cache/itemload-bench)\n";
+    return "Usage: itemload-bench [OPTION]...\n"
+           "Measure both loads of itemload (row by row, and in one piece) on a real main\n"
+           "window against the database's own scan of the item query, and print a table.\n"
+           "Without --db it measures databases of each size in each shape, made once by\n"
+           "the generator and kept in the cache folder.\n"
+           "\n"
+           "Options:\n"
+           "  --db FILE         measure this database instead\n"
+           "  --rows N[,N...]   sizes of the generated databases, at most "
+           + std::to_string(gendb::kMaxGeneratedRows)
+           + "\n"
+             "                    (default 10000,100000,1000000)\n"
+             "  --shape SHAPE     default, item-master or all (default all)\n"
+             "  --repeat K        runs of each load, at most "
+           + std::to_string(kMaxRepeat)
+           + " (default 5)\n"
+             "  --json            print one JSON object, every sample included, instead of\n"
+             "                    the table\n"
+             "  --markdown        print the tables as Markdown\n"
+             "  --plot FILE       also draw seconds per row against rows into FILE (.png or\n"
+             "                    .svg)\n"
+             "  --cache DIR       folder of the generated databases (default\n"
+             "                    $XDG_CACHE_HOME/itemload-bench or ~/.cache/itemload-bench)\n"
+             "  --clean-cache     remove the generated databases from the cache folder and\n"
+             "                    exit\n"
+             "  -h, --help        show this help and exit\n"
+             "  --version         show the version and exit\n"
+             "\n"
+             "Exit status:\n"
+             "  0  everything was measured\n"
+             "  1  an error: a database missing, damaged or not readable, a load that\n"
+             "     failed, no room for a generated database\n"
+             "  2  a bad command line\n";
 }
 
 BenchOptions parseOptions(const std::vector<std::string>& arguments)
 {
     BenchOptions options;
     options.cacheFolder = defaultCacheFolder();
-    bool rowsGiven = false;
+    bool rowsGiven = false, shapeGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string& {
+        std::string name = argument;
+        std::optional<std::string> inlineValue;
+        if (argument.starts_with("--")) {
+            if (const auto equals = argument.find('='); equals != std::string::npos) {
+                name = argument.substr(0, equals);
+                inlineValue = argument.substr(equals + 1);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
             if (i + 1 >= arguments.size())
-                throw std::invalid_argument(argument + " needs a value");
+                throw UsageError(name + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--db") {
+        auto flag = [&](bool& target) {
+            if (inlineValue)
+                throw UsageError(name + " takes no value");
+            target = true;
+        };
+        if (name == "--db")
             options.database = value();
-        } else if (argument == "--rows") {
-            options.rowCounts.clear();
-            const std::string& list = value();
-            std::size_t start = 0;
-            while (start <= list.size()) {
-                const std::size_t comma = std::min(list.find(',', start), list.size());
-                options.rowCounts.push_back(parseCount(list.substr(start, comma - start), "row count"));
-                start = comma + 1;
-            }
+        else if (name == "--rows") {
+            options.rowCounts = parseRowCounts(value());
             rowsGiven = true;
-        } else if (argument == "--repeat") {
-            const std::size_t repeat = parseCount(value(), "repeat count");
-            if (repeat > 1000)
-                throw std::invalid_argument("--repeat takes at most 1000");
-            options.repeat = static_cast<int>(repeat);
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--cache") {
-            options.cacheFolder = value();
-        } else {
-            throw std::invalid_argument("unknown argument '" + argument + "'");
-        }
+        } else if (name == "--shape") {
+            options.shapes = parseShapes(value());
+            shapeGiven = true;
+        } else if (name == "--repeat")
+            options.repeat = int(parseCount(name, value(), kMaxRepeat));
+        else if (name == "--json")
+            flag(options.json);
+        else if (name == "--markdown")
+            flag(options.markdown);
+        else if (name == "--plot")
+            options.plot = plotFile(value());
+        else if (name == "--cache") {
+            const std::string folder = value();
+            if (folder.empty())
+                throw UsageError("--cache needs a folder, not ''");
+            options.cacheFolder = folder;
+        } else if (name == "--clean-cache")
+            flag(options.cleanCache);
+        else if (name == "--help" || name == "-h")
+            flag(options.showHelp);
+        else if (name == "--version")
+            flag(options.showVersion);
+        else if (argument.starts_with("-"))
+            throw UsageError("unknown option '" + argument + "'");
+        else
+            throw UsageError("unexpected argument '" + argument + "'");
     }
-    if (options.database && rowsGiven)
-        throw std::invalid_argument("--db and --rows exclude each other");
+    if (options.database && (rowsGiven || shapeGiven))
+        throw UsageError(std::string("--db excludes ") + (rowsGiven ? "--rows" : "--shape"));
+    if (options.json && options.markdown)
+        throw UsageError("--json excludes --markdown");
     return options;
 }
 

@@ -1,40 +1,65 @@
 #include "DatabaseScan.h"
 
+#include "BenchError.h"
+
 #include "data/ItemQuery.h"
 
+#include <memory>
 #include <sqlite3.h>
-#include <stdexcept>
 #include <string>
 
 namespace bench {
+namespace {
 
-ScanResult scanItems(const std::filesystem::path& database)
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct Finalize {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+// `action` as in "cannot <action> 'file'": "open", "read row 5 of".
+[[noreturn]] void fail(sqlite3* db, int code, const std::string& action, const std::string& shownPath)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open " + database.string() + ": " + message);
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, data::kItemQuery.data(), int(data::kItemQuery.size()), &statement, nullptr) != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        throw std::runtime_error("cannot run the item query on " + database.string() + ": " + message);
-    }
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        throw BenchError("'" + shownPath + "' is not a database or is damaged: cannot " + action + " it: " + message);
+    throw BenchError("cannot " + action + " '" + shownPath + "': " + message);
+}
+
+} // namespace
+
+ScanResult scanItems(const std::filesystem::path& database, const std::string& shownPath)
+{
+    sqlite3* rawDb = nullptr;
+    const int opened =
+        sqlite3_open_v2(database.c_str(), &rawDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, CloseDatabase> db(rawDb);
+    if (opened != SQLITE_OK)
+        fail(db.get(), opened, "open", shownPath);
+
+    sqlite3_stmt* rawStatement = nullptr;
+    const int prepared = sqlite3_prepare_v2(db.get(), data::kItemQuery.data(), int(data::kItemQuery.size()),
+                                            &rawStatement, nullptr);
+    std::unique_ptr<sqlite3_stmt, Finalize> statement(rawStatement);
+    if (prepared != SQLITE_OK)
+        fail(db.get(), prepared, "run the item query on", shownPath);
+
     ScanResult result;
-    const int columns = sqlite3_column_count(statement);
+    const int columns = sqlite3_column_count(rawStatement);
     std::uintptr_t touched = 0; // keeps the reads from being optimised away
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    int stepped = 0;
+    while ((stepped = sqlite3_step(rawStatement)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            const unsigned char* text = sqlite3_column_text(statement, c);
-            result.payloadBytes += static_cast<std::uint64_t>(sqlite3_column_bytes(statement, c));
+            const unsigned char* text = sqlite3_column_text(rawStatement, c);
+            result.payloadBytes += static_cast<std::uint64_t>(sqlite3_column_bytes(rawStatement, c));
             touched += reinterpret_cast<std::uintptr_t>(text) & 1;
         }
         ++result.rows;
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    if (stepped != SQLITE_DONE)
+        fail(db.get(), stepped, "read row " + std::to_string(result.rows + 1) + " of", shownPath);
     if (touched == std::uintptr_t(-1))
         throw std::logic_error("unreachable");
     return result;

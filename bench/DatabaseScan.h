@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace bench {
 
@@ -10,8 +11,9 @@ struct ScanResult {
     std::uint64_t payloadBytes = 0; // the values' lengths as the database returns them
 };
 
-// The database's own limit: the item query prepared and stepped through the
-// SQLite C API, every column's text and length read, nothing kept.
-ScanResult scanItems(const std::filesystem::path& database);
+// The database's own limit: the item query prepared and stepped through the SQLite C
+// API, every column's text and length read, nothing kept. Any failure, at the open, the
+// prepare or any step, throws BenchError naming `shownPath`, the path the user gave.
+ScanResult scanItems(const std::filesystem::path& database, const std::string& shownPath);
 
 } // namespace bench

@@ -1,6 +1,9 @@
 #include "LoadBench.h"
 
+#include "BenchError.h"
+#include "DatabaseFolder.h"
 #include "DatabaseScan.h"
+#include "Memory.h"
 
 #include "app/Form1.h"
 #include "dataset/ClientDataSet.h"
@@ -11,15 +14,9 @@
 #include <QTableView>
 #include <QWidget>
 
-#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <stdlib.h>
-#include <stdexcept>
-#include <unistd.h>
-#include <vector>
 
 namespace bench {
 namespace {
@@ -33,96 +30,95 @@ template <class F> double timed(F&& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
+std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    if (from.empty())
+        return text;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
-std::int64_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-// The window looks for a bare db1.mdb in its current folder; this folder holds a link to the database.
-class DatabaseFolder {
-public:
-    explicit DatabaseFolder(const std::filesystem::path& database) : previous_(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "itemload-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder in " + pattern);
-        folder_ = pattern;
-        std::filesystem::create_symlink(database, folder_ / "db1.mdb");
-        std::filesystem::current_path(folder_);
-    }
-    ~DatabaseFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+struct LoadMemory {
+    std::int64_t growth = 0;
+    std::optional<std::int64_t> peakGrowth;
 };
 
-std::int64_t rssGrowthOfLoad(app::TForm1& form, ui::TButton& button)
+LoadMemory memoryOfLoad(app::TForm1& form, ui::TButton& button)
 {
     form.cd1->EmptyDataSet();
     malloc_trim(0);
+    const bool peakReset = resetPeakResident();
     const std::int64_t before = residentBytes();
     button.Click();
-    return residentBytes() - before;
+    LoadMemory memory;
+    memory.growth = residentBytes() - before;
+    if (peakReset)
+        memory.peakGrowth = peakResidentBytes() - before;
+    return memory;
 }
 
 } // namespace
 
-DatabaseResult measureDatabase(const std::filesystem::path& database, int repeat)
+DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress)
 {
-    if (!std::filesystem::exists(database))
-        throw std::runtime_error("no database at " + database.string());
+    const std::string& shown = database.shownPath;
     DatabaseResult result;
-    const std::filesystem::path file = std::filesystem::absolute(database);
+    result.shape = database.shape;
+    const std::filesystem::path file = std::filesystem::absolute(shown);
     result.database = file.string();
-    DatabaseFolder folder(file);
+    DatabaseFolder folder(file, shown);
 
-    auto form = std::make_unique<app::TForm1>();
-    form->Show();
-    QApplication::processEvents();
+    // What the window and the loads say names the link; the user knows only the path given.
+    std::string step = "the window";
+    try {
+        auto form = std::make_unique<app::TForm1>();
+        form->Show();
+        QApplication::processEvents();
+        QTableView* view = form->DBGrid1->view();
 
-    std::vector<double> scan, bulk, rowByRow;
-    for (int i = 0; i < repeat; ++i) {
-        ScanResult scanned;
-        scan.push_back(timed([&] { scanned = scanItems(file); }));
-        result.rows = scanned.rows;
-        result.payloadBytes = scanned.payloadBytes;
+        for (int i = 1; i <= repeat; ++i) {
+            const std::string run = ", run " + std::to_string(i) + " of " + std::to_string(repeat);
+            step = "the scan";
+            progress("scan" + run);
+            ScanResult scanned;
+            result.scan.values.push_back(timed([&] { scanned = scanItems(file, shown); }));
+            result.rows = scanned.rows;
+            result.payloadBytes = scanned.payloadBytes;
 
-        bulk.push_back(timed([&] { form->Button5->Click(); }));
-        result.bulkCacheBytes = form->cd1->CacheBytes();
+            step = "the bulk load (查詢 New)";
+            progress("bulk load" + run);
+            result.bulk.values.push_back(timed([&] { form->Button5->Click(); }));
+            result.bulkCacheBytes = form->cd1->CacheBytes();
 
-        rowByRow.push_back(timed([&] { form->Button1->Click(); }));
-        result.rowByRowCacheBytes = form->cd1->CacheBytes();
+            step = "the grid's paint";
+            result.firstPaint.values.push_back(timed([&] { view->viewport()->repaint(); }));
+            result.scrollPaint.values.push_back(timed([&] {
+                view->scrollTo(view->model()->index(int(result.rows / 2), 0));
+                view->viewport()->repaint();
+            }));
+
+            step = "the row-by-row load (查詢)";
+            progress("row-by-row load" + run);
+            result.rowByRow.values.push_back(timed([&] { form->Button1->Click(); }));
+            result.rowByRowCacheBytes = form->cd1->CacheBytes();
+        }
+
+        step = "the row-by-row load (查詢)";
+        progress("row-by-row load, memory");
+        const LoadMemory rowByRow = memoryOfLoad(*form, *form->Button1);
+        step = "the bulk load (查詢 New)";
+        progress("bulk load, memory");
+        const LoadMemory bulk = memoryOfLoad(*form, *form->Button5);
+        result.rowByRowRssGrowthBytes = rowByRow.growth;
+        result.rowByRowPeakRssBytes = rowByRow.peakGrowth;
+        result.bulkRssGrowthBytes = bulk.growth;
+        result.bulkPeakRssBytes = bulk.peakGrowth;
+    } catch (const BenchError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw BenchError(step + " of '" + shown + "' failed: " + replaced(error.what(), folder.link().string(), shown));
     }
-    result.scanSeconds = median(scan);
-    result.bulkSeconds = median(bulk);
-    result.rowByRowSeconds = median(rowByRow);
-
-    result.rowByRowRssGrowthBytes = rssGrowthOfLoad(*form, *form->Button1);
-    result.bulkRssGrowthBytes = rssGrowthOfLoad(*form, *form->Button5);
-
-    // The grid painting the freshly loaded rows, then a jump to the middle row.
-    QTableView* view = form->DBGrid1->view();
-    result.firstPaintSeconds = timed([&] { view->viewport()->repaint(); });
-    result.scrollPaintSeconds = timed([&] {
-        view->scrollTo(view->model()->index(int(result.rows / 2), 0));
-        view->viewport()->repaint();
-    });
     return result;
 }
 

@@ -1,29 +1,52 @@
 #pragma once
+#include "Samples.h"
+
+#include "gendb/ItemShape.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace bench {
 
-struct DatabaseResult {
-    std::string database;
-    std::size_t rows = 0;
-    std::uint64_t payloadBytes = 0;
-    double scanSeconds = 0;     // medians
-    double bulkSeconds = 0;
-    double rowByRowSeconds = 0;
-    std::size_t bulkCacheBytes = 0;
-    std::size_t rowByRowCacheBytes = 0;
-    std::int64_t bulkRssGrowthBytes = 0;
-    std::int64_t rowByRowRssGrowthBytes = 0;
-    double firstPaintSeconds = 0;  // the grid's paint right after a bulk load
-    double scrollPaintSeconds = 0; // scrolling to the middle row and painting there
+// A database to measure: the path as the user gave it (or as the bench made it), and
+// the shape it was generated in, where known.
+struct MeasuredDatabase {
+    std::string shownPath;
+    std::optional<gendb::ItemShape> shape;
 };
 
-// Measures one database on a real main window: scan, bulk and row-by-row
-// loads interleaved `repeat` times, so that a noisy machine hits all alike.
-DatabaseResult measureDatabase(const std::filesystem::path& database, int repeat);
+struct DatabaseResult {
+    std::string database; // absolute
+    std::optional<gendb::ItemShape> shape;
+    std::size_t rows = 0;
+    std::uint64_t payloadBytes = 0;
+    Samples scan;
+    Samples bulk;
+    Samples rowByRow;
+    Samples firstPaint; // the grid's paint right after a bulk load
+    Samples scrollPaint; // a jump to the middle row and the paint there
+    std::size_t bulkCacheBytes = 0;
+    std::size_t rowByRowCacheBytes = 0;
+    // One load into an empty cache: resident memory after the load, and at its peak
+    // during it, over what was resident before it. The peaks are absent where the kernel
+    // gives no way to reset the peak.
+    std::int64_t bulkRssGrowthBytes = 0;
+    std::int64_t rowByRowRssGrowthBytes = 0;
+    std::optional<std::int64_t> bulkPeakRssBytes;
+    std::optional<std::int64_t> rowByRowPeakRssBytes;
+};
+
+// Called before each step: what is being done, e.g. "bulk load, run 2 of 5".
+using ProgressReport = std::function<void(const std::string& step)>;
+
+// Measures one database on a real main window: scan, bulk and row-by-row loads
+// interleaved `repeat` times, so that a noisy machine hits all alike. Every failure
+// throws BenchError naming database.shownPath.
+DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress);
 
 // Seconds to create the main window, show it and paint it once.
 double measureWindowStartUp();

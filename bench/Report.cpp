@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,135 @@ std::string format(const char* pattern, double value)
     std::snprintf(buffer, sizeof buffer, pattern, value);
     return buffer;
 }
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// A median with the spread of its samples: "0.0098 (0.0095-0.0102)".
+std::string spread(const Samples& samples, double scale, const char* pattern)
+{
+    return format(pattern, samples.median() * scale) + " (" + format(pattern, samples.min() * scale) + "-"
+           + format(pattern, samples.max() * scale) + ")";
+}
+
+std::string megabytes(std::int64_t bytes) { return format("%.1f", double(bytes) / 1e6); }
+
+std::string optionalMegabytes(const std::optional<std::int64_t>& bytes)
+{
+    return bytes ? megabytes(*bytes) : std::string("-");
+}
+
+std::string microsecondsPerRow(const Samples& samples, std::size_t rows)
+{
+    return rows ? format("%.3f", samples.median() / double(rows) * 1e6) : std::string("-");
+}
+
+// A table as cells; the first column is text, the others are figures.
+struct Table {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+};
+
+std::size_t displayWidth(const std::string& text)
+{
+    std::size_t width = 0;
+    for (unsigned char c : text)
+        width += (c & 0xC0) != 0x80 ? 1 : 0;
+    return width;
+}
+
+void printAligned(std::ostream& out, const Table& table)
+{
+    std::vector<std::size_t> widths(table.header.size());
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        widths[c] = displayWidth(table.header[c]);
+        for (const auto& row : table.rows)
+            widths[c] = std::max(widths[c], displayWidth(row[c]));
+    }
+    auto line = [&](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string padding(widths[c] - displayWidth(cells[c]), ' ');
+            text += c == 0 ? cells[c] + padding : "  " + padding + cells[c];
+        }
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        out << text << '\n';
+    };
+    line(table.header);
+    for (const auto& row : table.rows)
+        line(row);
+}
+
+void printMarkdownTable(std::ostream& out, const Table& table)
+{
+    auto line = [&](const std::vector<std::string>& cells) {
+        out << '|';
+        for (const auto& cell : cells)
+            out << ' ' << cell << " |";
+        out << '\n';
+    };
+    line(table.header);
+    out << "|---|";
+    for (std::size_t c = 1; c < table.header.size(); ++c)
+        out << "---:|";
+    out << '\n';
+    for (const auto& row : table.rows)
+        line(row);
+}
+
+Table timesTable(const BenchReport& report)
+{
+    Table table;
+    table.header = {"shape", "rows", "scan s", "bulk s", "row-by-row s", "scan µs/row", "bulk µs/row",
+                    "rbr µs/row", "bulk/scan", "rbr/scan"};
+    for (const DatabaseResult& r : report.results)
+        table.rows.push_back({shapeLabel(r), std::to_string(r.rows), spread(r.scan, 1, "%.4f"),
+                              spread(r.bulk, 1, "%.4f"), spread(r.rowByRow, 1, "%.4f"),
+                              microsecondsPerRow(r.scan, r.rows), microsecondsPerRow(r.bulk, r.rows),
+                              microsecondsPerRow(r.rowByRow, r.rows),
+                              format("%.2f", ratio(r.bulk.median(), r.scan.median())),
+                              format("%.2f", ratio(r.rowByRow.median(), r.scan.median()))});
+    return table;
+}
+
+// Memory of one load, and the grid's paint after a bulk load.
+Table memoryTable(const BenchReport& report)
+{
+    Table table;
+    table.header = {"shape", "rows", "payload MB", "bulk cache MB", "rbr cache MB", "cache/payload",
+                    "bulk peak MB", "rbr peak MB", "bulk rss MB", "rbr rss MB", "paint ms", "scroll ms"};
+    for (const DatabaseResult& r : report.results) {
+        const double values = double(r.rows) * 10;
+        table.rows.push_back({shapeLabel(r), std::to_string(r.rows), megabytes(std::int64_t(r.payloadBytes)),
+                              megabytes(std::int64_t(r.bulkCacheBytes)), megabytes(std::int64_t(r.rowByRowCacheBytes)),
+                              format("%.2f", ratio(double(r.rowByRowCacheBytes), double(r.payloadBytes) + 8 * values)),
+                              optionalMegabytes(r.bulkPeakRssBytes), optionalMegabytes(r.rowByRowPeakRssBytes),
+                              megabytes(r.bulkRssGrowthBytes), megabytes(r.rowByRowRssGrowthBytes),
+                              spread(r.firstPaint, 1e3, "%.2f"), spread(r.scrollPaint, 1e3, "%.2f")});
+    }
+    return table;
+}
+
+std::string runsLine(const BenchReport& report)
+{
+    return "medians of " + std::to_string(report.repeat) + " interleaved runs, (min-max) beside them";
+}
+
+// The databases the user gave, which the tables show as shape "-".
+std::string givenDatabases(const BenchReport& report)
+{
+    std::string lines;
+    for (const DatabaseResult& r : report.results)
+        if (!r.shape)
+            lines += "database: " + r.database + "\n";
+    return lines;
+}
+
+const char* const kMemoryNote =
+    "one load into an empty cache: cache = bytes the cache holds; peak and rss = the process's resident\n"
+    "memory at its peak during the load and after it, over what was resident before it;\n"
+    "cache/payload = the row-by-row cache over payload + 8 bytes per value (target <= 1);\n"
+    "paint = the grid's paint right after a bulk load, scroll = a jump to the middle row and its paint";
 
 std::string jsonString(const std::string& text)
 {
@@ -31,46 +161,93 @@ std::string jsonString(const std::string& text)
     return out + "\"";
 }
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+std::string jsonSamples(const Samples& samples)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < samples.values.size(); ++i)
+        out += (i ? ", " : "") + format("%.6f", samples.values[i]);
+    return out + "]";
+}
+
+std::string jsonOptional(const std::optional<std::int64_t>& value)
+{
+    return value ? std::to_string(*value) : std::string("null");
+}
+
+// "name_seconds", "name_seconds_min", "name_seconds_max", "name_seconds_per_row" and "name_samples".
+std::string jsonFigure(const std::string& name, const Samples& samples, std::size_t rows)
+{
+    std::string out = "\"" + name + "_seconds\": " + format("%.6f", samples.median());
+    out += ", \"" + name + "_seconds_min\": " + format("%.6f", samples.min());
+    out += ", \"" + name + "_seconds_max\": " + format("%.6f", samples.max());
+    if (rows)
+        out += ", \"" + name + "_seconds_per_row\": " + format("%.4e", samples.median() / double(rows));
+    return out + ", \"" + name + "_samples\": " + jsonSamples(samples);
+}
 
 } // namespace
 
+std::string shapeLabel(const DatabaseResult& result)
+{
+    return result.shape ? std::string(gendb::shapeName(*result.shape)) : std::string("-");
+}
+
+std::string measuredOn(const MachineInfo& machine)
+{
+    return "itemload-bench " + machine.programVersion + " (" + machine.buildType + ", SQLite " + machine.sqliteVersion
+           + ", Qt " + machine.qtVersion + ") on " + machine.cpu + ", " + std::to_string(machine.cores) + " cores";
+}
+
 void printTable(std::ostream& out, const BenchReport& report)
 {
-    out << "medians of " << report.repeat << " interleaved runs (seconds)\n";
-    out << "      rows  payload MB      scan      bulk  row-by-row  bulk/scan  rbr/scan  bulk cache MB  rbr cache MB"
-           "  cache/payload  paint ms  scroll ms\n";
-    for (const DatabaseResult& r : report.results) {
-        const double values = double(r.rows) * 10;
-        out << format("%10.0f", double(r.rows)) << format("  %10.1f", r.payloadBytes / 1e6)
-            << format("  %8.4f", r.scanSeconds) << format("  %8.4f", r.bulkSeconds)
-            << format("  %10.4f", r.rowByRowSeconds) << format("  %9.2f", ratio(r.bulkSeconds, r.scanSeconds))
-            << format("  %8.2f", ratio(r.rowByRowSeconds, r.scanSeconds))
-            << format("  %13.1f", r.bulkCacheBytes / 1e6) << format("  %12.1f", r.rowByRowCacheBytes / 1e6)
-            << format("  %13.2f", ratio(double(r.rowByRowCacheBytes), double(r.payloadBytes) + 8 * values))
-            << format("  %8.2f", r.firstPaintSeconds * 1e3) << format("  %9.2f", r.scrollPaintSeconds * 1e3) << '\n';
-    }
-    out << "cache/payload: the row-by-row cache's bytes over payload + 8 bytes per value (target <= 1)\n";
+    out << measuredOn(report.machine) << '\n';
+    out << givenDatabases(report);
+    out << runsLine(report) << "\n\n";
+    printAligned(out, timesTable(report));
+    out << '\n';
+    printAligned(out, memoryTable(report));
+    out << kMemoryNote << '\n';
     out << "start-up to the window shown: " << format("%.1f", report.startUpSeconds * 1e3) << " ms\n";
+}
+
+void printMarkdown(std::ostream& out, const BenchReport& report)
+{
+    out << measuredOn(report.machine) << "; " << runsLine(report) << ".\n\n" << givenDatabases(report);
+    if (!givenDatabases(report).empty())
+        out << '\n';
+    printMarkdownTable(out, timesTable(report));
+    out << '\n';
+    printMarkdownTable(out, memoryTable(report));
+    out << '\n';
+    std::string note = kMemoryNote;
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    out << note << ".\n\n";
+    out << "Start-up to the window shown: " << format("%.1f", report.startUpSeconds * 1e3) << " ms.\n";
 }
 
 void printJson(std::ostream& out, const BenchReport& report)
 {
-    out << "{\"repeat\": " << report.repeat << ", \"startup_seconds\": " << format("%.6f", report.startUpSeconds)
-        << ", \"results\": [";
+    const MachineInfo& m = report.machine;
+    out << "{\"program\": \"itemload-bench\", \"version\": " << jsonString(m.programVersion)
+        << ", \"build_type\": " << jsonString(m.buildType) << ", \"sqlite_version\": " << jsonString(m.sqliteVersion)
+        << ", \"qt_version\": " << jsonString(m.qtVersion) << ", \"machine\": {\"cpu\": " << jsonString(m.cpu)
+        << ", \"cores\": " << m.cores << "}, \"repeat\": " << report.repeat
+        << ", \"startup_seconds\": " << format("%.6f", report.startUpSeconds) << ", \"results\": [";
     for (std::size_t i = 0; i < report.results.size(); ++i) {
         const DatabaseResult& r = report.results[i];
-        out << (i ? ", " : "") << "{\"database\": " << jsonString(r.database) << ", \"rows\": " << r.rows
-            << ", \"payload_bytes\": " << r.payloadBytes << ", \"scan_seconds\": " << format("%.6f", r.scanSeconds)
-            << ", \"bulk_seconds\": " << format("%.6f", r.bulkSeconds)
-            << ", \"row_by_row_seconds\": " << format("%.6f", r.rowByRowSeconds)
-            << ", \"bulk_vs_scan\": " << format("%.4f", ratio(r.bulkSeconds, r.scanSeconds))
-            << ", \"row_by_row_vs_scan\": " << format("%.4f", ratio(r.rowByRowSeconds, r.scanSeconds))
+        out << (i ? ", " : "") << "{\"database\": " << jsonString(r.database) << ", \"shape\": "
+            << (r.shape ? jsonString(shapeLabel(r)) : std::string("null")) << ", \"rows\": " << r.rows
+            << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
+            << jsonFigure("bulk", r.bulk, r.rows) << ", " << jsonFigure("row_by_row", r.rowByRow, r.rows)
+            << ", \"bulk_vs_scan\": " << format("%.4f", ratio(r.bulk.median(), r.scan.median()))
+            << ", \"row_by_row_vs_scan\": " << format("%.4f", ratio(r.rowByRow.median(), r.scan.median()))
             << ", \"bulk_cache_bytes\": " << r.bulkCacheBytes << ", \"row_by_row_cache_bytes\": " << r.rowByRowCacheBytes
             << ", \"bulk_rss_growth_bytes\": " << r.bulkRssGrowthBytes
             << ", \"row_by_row_rss_growth_bytes\": " << r.rowByRowRssGrowthBytes
-            << ", \"first_paint_seconds\": " << format("%.6f", r.firstPaintSeconds)
-            << ", \"scroll_paint_seconds\": " << format("%.6f", r.scrollPaintSeconds) << "}";
+            << ", \"bulk_peak_rss_bytes\": " << jsonOptional(r.bulkPeakRssBytes)
+            << ", \"row_by_row_peak_rss_bytes\": " << jsonOptional(r.rowByRowPeakRssBytes) << ", "
+            << jsonFigure("first_paint", r.firstPaint, 0) << ", " << jsonFigure("scroll_paint", r.scrollPaint, 0)
+            << "}";
     }
     out << "]}\n";
 }

@@ -1,28 +1,94 @@
+#include "BenchError.h"
 #include "BenchOptions.h"
+#include "CacheDatabases.h"
+#include "DatabaseCheck.h"
 #include "LoadBench.h"
+#include "MachineInfo.h"
+#include "Plot.h"
+#include "Progress.h"
 #include "Report.h"
 
-#include "gendb/ItemDatabase.h"
+#include "ProgramVersion.h"
+#include "gendb/InterruptCleanup.h"
 #include "ui/Application.h"
+
+#include <QString>
+#include <QtGlobal>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <stdexcept>
 
 namespace {
 
-// A generated database of `rows` items in the cache folder, made once and kept.
-std::filesystem::path cachedDatabase(const std::filesystem::path& folder, std::size_t rows)
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt's note that no login session made a runtime folder (as in containers and CI) says
+// nothing about the measurement; other messages pass on.
+void dropRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const std::filesystem::path file = std::filesystem::absolute(folder / ("items-" + std::to_string(rows) + ".mdb"));
-    if (!std::filesystem::exists(file)) {
-        std::filesystem::create_directories(folder);
-        std::cerr << "making " << file.string() << " ...\n";
-        gendb::generateItemDatabase(file, rows, 1);
+    if (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    qtDefaultHandler(type, context, message);
+}
+
+int cleanCacheFolder(const std::filesystem::path& folder)
+{
+    const bench::CleanedCache cleaned = bench::cleanCache(folder);
+    std::cout << "Removed " << cleaned.files << " generated database" << (cleaned.files == 1 ? "" : "s") << " ("
+              << (cleaned.bytes + 999'999) / 1'000'000 << " MB) from " << folder.string() << '\n';
+    return 0;
+}
+
+int measure(int argc, char** argv, const bench::BenchOptions& options,
+            std::chrono::steady_clock::time_point processStart)
+{
+    if (options.database)
+        bench::checkDatabaseFile(*options.database);
+    // The loads run on a real main window; no screen is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window must open the link in its current folder, whatever a user's settings name.
+    unsetenv("ITEMLOAD_CONNECTION");
+
+    qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderNote);
+    ui::TApplication application(argc, argv);
+    const double applicationSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+    bench::Progress progress;
+
+    bench::BenchReport report;
+    report.machine = bench::machineInfo();
+    report.repeat = options.repeat;
+    report.startUpSeconds = applicationSeconds + bench::measureWindowStartUp();
+
+    // Each database with what the progress line calls it.
+    std::vector<std::pair<bench::MeasuredDatabase, std::string>> databases;
+    if (options.database)
+        databases.push_back({{*options.database, std::nullopt}, *options.database});
+    else
+        for (std::size_t rows : options.rowCounts)
+            for (gendb::ItemShape shape : options.shapes) {
+                const auto file = bench::cachedDatabase(options.cacheFolder, shape, rows,
+                                                        [&](const std::string& what) { progress.show(what); });
+                databases.push_back({{file.string(), shape},
+                                     std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
+            }
+
+    for (const auto& [database, name] : databases)
+        report.results.push_back(bench::measureDatabase(
+            database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
+    if (options.plot) {
+        progress.show("drawing " + options.plot->string());
+        bench::plotSecondsPerRow(report, *options.plot);
     }
-    return file;
+    progress.clear();
+    if (options.json)
+        bench::printJson(std::cout, report);
+    else if (options.markdown)
+        bench::printMarkdown(std::cout, report);
+    else
+        bench::printTable(std::cout, report);
+    return 0;
 }
 
 } // namespace
@@ -30,49 +96,28 @@ std::filesystem::path cachedDatabase(const std::filesystem::path& folder, std::s
 int main(int argc, char** argv)
 {
     const auto processStart = std::chrono::steady_clock::now();
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--help") {
-            std::cout << bench::usage();
-            return 0;
-        }
     bench::BenchOptions options;
     try {
         options = bench::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::invalid_argument& error) {
-        std::cerr << "itemload-bench: " << error.what() << '\n';
-        std::cerr << bench::usage();
+    } catch (const bench::UsageError& error) {
+        std::cerr << "itemload-bench: " << error.what() << "\nTry 'itemload-bench --help'.\n";
         return 2;
     }
-    // The loads run on a real main window; no screen is needed.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
+    if (options.showHelp) {
+        std::cout << bench::usage();
+        return 0;
+    }
+    if (options.showVersion) {
+        std::cout << buildinfo::versionText("itemload-bench");
+        return 0;
+    }
     try {
-        ui::TApplication application(argc, argv);
-        const double applicationSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
-
-        bench::BenchReport report;
-        report.repeat = options.repeat;
-        report.startUpSeconds = applicationSeconds + bench::measureWindowStartUp();
-
-        std::vector<std::filesystem::path> databases;
-        if (options.database)
-            databases.push_back(*options.database);
-        else
-            for (std::size_t rows : options.rowCounts)
-                databases.push_back(cachedDatabase(options.cacheFolder, rows));
-
-        for (const auto& database : databases) {
-            std::cerr << "measuring " << database.string() << " ...\n";
-            report.results.push_back(bench::measureDatabase(database, options.repeat));
-        }
-        if (options.json)
-            bench::printJson(std::cout, report);
-        else
-            bench::printTable(std::cout, report);
+        if (options.cleanCache)
+            return cleanCacheFolder(options.cacheFolder);
+        gendb::installInterruptCleanup();
+        return measure(argc, argv, options, processStart);
     } catch (const std::exception& error) {
         std::cerr << "itemload-bench: " << error.what() << '\n';
         return 1;
     }
-    return 0;
 }

@@ -1,5 +1,8 @@
 #include "gendb/CommandLine.h"
+#include "gendb/InterruptCleanup.h"
 #include "gendb/ItemDatabase.h"
+
+#include "ProgramVersion.h"
 
 #include <exception>
 #include <iostream>
@@ -12,11 +15,18 @@ int main(int argc, char** argv)
             std::cout << gendb::usageText();
             return 0;
         }
-        gendb::generateItemDatabase(command.file, command.rows, command.seed, command.overwrite);
+        if (command.showVersion) {
+            std::cout << buildinfo::versionText("itemload-gendb");
+            return 0;
+        }
+        gendb::installInterruptCleanup();
+        gendb::TableOptions options;
+        options.shape = command.shape;
+        gendb::generateItemDatabase(command.file, command.rows, command.seed, command.overwrite, options);
         std::cout << "Wrote " << command.rows << " items to " << command.file.string() << '\n';
         return 0;
     } catch (const gendb::UsageError& error) {
-        std::cerr << "itemload-gendb: " << error.what() << "\n\n" << gendb::usageText();
+        std::cerr << "itemload-gendb: " << error.what() << "\nTry 'itemload-gendb --help'.\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "itemload-gendb: " << error.what() << '\n';

@@ -12,6 +12,7 @@ struct AcceptedCase {
     std::size_t rows;
     std::uint64_t seed;
     Overwrite overwrite;
+    ItemShape shape = ItemShape::Default;
 };
 
 TEST(CommandLineTest, AcceptedCommandLines)
@@ -26,6 +27,9 @@ TEST(CommandLineTest, AcceptedCommandLines)
         {{"a.mdb", "--force"}, "a.mdb", 1000, 1, Overwrite::Yes},
         {{"--", "--rows"}, "--rows", 1000, 1, Overwrite::No},
         {{"-"}, "-", 1000, 1, Overwrite::No},
+        {{"--rows", "100000000"}, "db1.mdb", 100'000'000, 1, Overwrite::No},
+        {{"--shape", "item-master"}, "db1.mdb", 1000, 1, Overwrite::No, ItemShape::ItemMaster},
+        {{"--shape=default", "x.mdb"}, "x.mdb", 1000, 1, Overwrite::No, ItemShape::Default},
     };
     for (const auto& c : cases) {
         const GenDbCommand command = parseCommandLine(c.arguments);
@@ -35,6 +39,8 @@ TEST(CommandLineTest, AcceptedCommandLines)
         EXPECT_EQ(command.rows, c.rows);
         EXPECT_EQ(command.seed, c.seed);
         EXPECT_EQ(command.overwrite, c.overwrite);
+        EXPECT_EQ(command.shape, c.shape);
+        EXPECT_FALSE(command.showVersion);
     }
 }
 
@@ -42,6 +48,32 @@ TEST(CommandLineTest, HelpIsAsked)
 {
     for (std::string_view help : {"--help", "-h"})
         EXPECT_TRUE(parseCommandLine({"--rows", "5", help}).showHelp) << help;
+}
+
+TEST(CommandLineTest, VersionIsAsked)
+{
+    const GenDbCommand command = parseCommandLine({"--version"});
+    EXPECT_TRUE(command.showVersion);
+    EXPECT_FALSE(command.showHelp);
+}
+
+TEST(CommandLineTest, RejectionNamesTheArgumentInOneLine)
+{
+    const std::pair<std::vector<std::string_view>, std::string> cases[] = {
+        {{"--rows", "100000001"}, "--rows takes at most 100000000, not '100000001'"},
+        {{"--rows", "18446744073709551616"}, "--rows takes at most 100000000, not '18446744073709551616'"},
+        {{"--rows", "12x"}, "--rows needs a whole number, not '12x'"},
+        {{"--shape", "wide"}, "--shape takes default or item-master, not 'wide'"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        try {
+            parseCommandLine(arguments);
+            ADD_FAILURE() << "accepted " << testing::PrintToString(arguments);
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
 }
 
 TEST(CommandLineTest, RejectedCommandLines)
@@ -58,6 +90,10 @@ TEST(CommandLineTest, RejectedCommandLines)
         {"--seed", "18446744073709551616"},
         {"--seed", "1.5"},
         {"--force=yes"},
+        {"--version=1"},
+        {"--shape"},
+        {"--shape", "Default"},
+        {"--rows", "100000001"},
         {"--bogus"},
         {"-r", "5"},
         {"a.mdb", "b.mdb"},

@@ -1,63 +1,44 @@
 #include "SqliteReader.h"
 #include "TempFolder.h"
+#include "ToolProcess.h"
 
 #include "gendb/ItemGenerator.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sys/wait.h>
+#include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testsupport::ToolProcess;
+using testsupport::ToolResult;
 
-std::string readFile(const std::filesystem::path& file)
+// Waits, for at most ten seconds, until `file` holds some bytes.
+bool fileGrows(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs the built tool in `folder`, its output caught in files of `outputFolder`.
-ToolResult runTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                   const std::filesystem::path& outputFolder)
-{
-    const auto outFile = outputFolder / "stdout.txt";
-    const auto errFile = outputFolder / "stderr.txt";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(GENDB_EXECUTABLE));
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        std::error_code error;
+        if (std::filesystem::file_size(file, error) > 0 && !error)
+            return true;
+        ::usleep(5000);
     }
-    ToolResult result;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    result.out = readFile(outFile);
-    result.err = readFile(errFile);
-    return result;
+    return false;
 }
 
 class GenDbToolTest : public ::testing::Test {
 protected:
-    ToolResult run(const std::vector<std::string>& arguments) { return runTool(arguments, work.path(), output.path()); }
+    ToolResult run(const std::vector<std::string>& arguments) { return start(arguments)->wait(); }
+    std::unique_ptr<ToolProcess> start(const std::vector<std::string>& arguments)
+    {
+        return std::make_unique<ToolProcess>(GENDB_EXECUTABLE, arguments, work.path(), output.path());
+    }
+    // The tool's temporary file while it writes db1.mdb.
+    std::filesystem::path temporaryOf(const ToolProcess& tool) const
+    {
+        return work / (".db1.mdb." + std::to_string(tool.pid()) + ".tmp");
+    }
 
     testsupport::TempFolder work;
     testsupport::TempFolder output;
@@ -108,16 +89,21 @@ TEST_F(GenDbToolTest, UnwritableFileIsAnError)
     EXPECT_EQ(result.err.rfind("itemload-gendb: cannot write 'missing-folder/db1.mdb': ", 0), 0u) << result.err;
 }
 
-TEST_F(GenDbToolTest, BadArgumentsShowTheUsage)
+TEST_F(GenDbToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
 {
-    const std::vector<std::vector<std::string>> cases = {{"--rows", "12x"}, {"--rows", "-3"}, {"--what"},
-                                                         {"a.mdb", "b.mdb"}};
-    for (const auto& arguments : cases) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--rows", "12x"}, "--rows needs a whole number, not '12x'"},
+        {{"--rows", "-3"}, "--rows needs a whole number, not '-3'"},
+        {{"--rows", "18446744073709551615"}, "--rows takes at most 100000000, not '18446744073709551615'"},
+        {{"--shape", "tall"}, "--shape takes default or item-master, not 'tall'"},
+        {{"--what"}, "unknown option '--what'"},
+        {{"a.mdb", "b.mdb"}, "only one FILE may be given"},
+    };
+    for (const auto& [arguments, message] : cases) {
         const ToolResult result = run(arguments);
         SCOPED_TRACE(testing::PrintToString(arguments));
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.err.rfind("itemload-gendb: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("Usage: itemload-gendb"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "itemload-gendb: " + message + "\nTry 'itemload-gendb --help'.\n");
         EXPECT_EQ(result.out, "");
     }
     EXPECT_TRUE(gendbtest::fileNames(work.path()).empty());
@@ -125,11 +111,69 @@ TEST_F(GenDbToolTest, BadArgumentsShowTheUsage)
 
 TEST_F(GenDbToolTest, HelpPrintsTheUsage)
 {
-    const ToolResult result = run({"--help"});
+    for (const std::string help : {"--help", "-h"}) {
+        const ToolResult result = run({help});
+
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out.rfind("Usage: itemload-gendb [OPTION]... [FILE]\n", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("\n  --shape SHAPE "), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(gendbtest::fileNames(work.path()).empty());
+}
+
+TEST_F(GenDbToolTest, VersionPrintsTheProjectVersion)
+{
+    const ToolResult result = run({"--version"});
 
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out.rfind("Usage: itemload-gendb [--rows N] [--seed S] [--force] [FILE]\n", 0), 0u);
+    EXPECT_EQ(result.out.rfind("itemload-gendb (itemload) " ITEMLOAD_PROJECT_VERSION "\n", 0), 0u) << result.out;
     EXPECT_TRUE(gendbtest::fileNames(work.path()).empty());
+}
+
+TEST_F(GenDbToolTest, WritesTheItemMasterShape)
+{
+    const ToolResult result = run({"--shape", "item-master", "--rows", "40"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<gendb::ItemRow> expected;
+    for (std::size_t i = 0; i < 40; ++i)
+        expected.push_back(gendb::generateItem(i, 1, gendb::ItemShape::ItemMaster));
+    const auto table = gendbtest::readTable(work / "db1.mdb");
+    EXPECT_EQ(table.rows, gendbtest::rowsOf(expected));
+    EXPECT_EQ(table.columns[1].declaredType, "varchar(50)");
+}
+
+TEST_F(GenDbToolTest, InterruptRemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
+{
+    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& [signal, exitCode] : cases) {
+        SCOPED_TRACE(signal);
+        // Far more rows than get written before the signal comes.
+        const auto tool = start({"--rows", "10000000"});
+        ASSERT_TRUE(fileGrows(temporaryOf(*tool)));
+
+        ASSERT_EQ(::kill(tool->pid(), signal), 0);
+        const ToolResult result = tool->wait();
+
+        EXPECT_EQ(result.exitCode, exitCode) << result.err;
+        EXPECT_TRUE(gendbtest::fileNames(work.path()).empty());
+    }
+}
+
+TEST_F(GenDbToolTest, LeftoverOfAKilledRunIsRemovedByTheNextRun)
+{
+    const auto killed = start({"--rows", "10000000"});
+    const std::filesystem::path leftover = temporaryOf(*killed);
+    ASSERT_TRUE(fileGrows(leftover));
+    ASSERT_EQ(::kill(killed->pid(), SIGKILL), 0);
+    EXPECT_EQ(killed->wait().exitCode, -1);
+    ASSERT_EQ(gendbtest::fileNames(work.path()), std::vector<std::string>{leftover.filename().string()});
+
+    const ToolResult next = run({"--rows", "5"});
+
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(gendbtest::fileNames(work.path()), std::vector<std::string>{"db1.mdb"});
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "SqliteReader.h"
 #include "TempFolder.h"
 
+#include "gendb/DiskRoom.h"
 #include "gendb/ItemDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace gendb;
 using gendbtest::Column;
@@ -175,6 +179,81 @@ TEST_F(ItemDatabaseTest, GeneratedDatabaseTakesTableOptions)
     EXPECT_EQ(table.rows, rowsOf(std::vector<ItemRow>{generateItem(0, 1), generateItem(1, 1), generateItem(2, 1),
                                                       generateItem(3, 1), generateItem(4, 1)},
                                  9));
+}
+
+TEST_F(ItemDatabaseTest, ItemMasterShapeIsDeclaredAsARealItemMaster)
+{
+    TableOptions itemMaster;
+    itemMaster.shape = ItemShape::ItemMaster;
+
+    generateItemDatabase(file, 300, 9, Overwrite::No, itemMaster);
+
+    const auto table = readTable(file);
+    std::vector<Column> expectedColumns = {{"item_no", "varchar(20)", true}};
+    for (std::size_t i = 1; i < kItemColumns.size(); ++i)
+        expectedColumns.push_back({std::string(kItemColumns[i]), "varchar(50)"});
+    EXPECT_EQ(table.columns, expectedColumns);
+    std::vector<ItemRow> expected;
+    for (std::size_t i = 0; i < 300; ++i)
+        expected.push_back(generateItem(i, 9, ItemShape::ItemMaster));
+    EXPECT_EQ(table.rows, rowsOf(expected));
+}
+
+TEST_F(ItemDatabaseTest, RefusesMoreItemsThanTheLimitBeforeWritingAnything)
+{
+    EXPECT_THROW(generateItemDatabase(file, kMaxGeneratedRows + 1), GenDbError);
+    EXPECT_TRUE(fileNames(folder.path()).empty());
+}
+
+TEST_F(ItemDatabaseTest, TooLittleRoomIsAnErrorNamingTheFileAndItsFolder)
+{
+    try {
+        ensureRoomFor(file, std::numeric_limits<std::uint64_t>::max());
+        FAIL() << "no file system has that much room";
+    } catch (const GenDbError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("not enough room for '" + file.string() + "': it needs about ", 0), 0u) << message;
+        EXPECT_NE(message.find("'" + folder.path().string() + "' has "), std::string::npos) << message;
+    }
+    EXPECT_NO_THROW(ensureRoomFor(file, estimatedDatabaseBytes(1000, ItemShape::ItemMaster)));
+}
+
+TEST_F(ItemDatabaseTest, EstimatedSizeCoversTheWrittenFile)
+{
+    for (ItemShape shape : kItemShapes) {
+        TableOptions options;
+        options.shape = shape;
+        generateItemDatabase(file, 20000, 1, Overwrite::Yes, options);
+        const auto written = std::filesystem::file_size(file);
+        EXPECT_GE(estimatedDatabaseBytes(20000, shape), written) << shapeName(shape);
+        EXPECT_LE(estimatedDatabaseBytes(20000, shape), 2 * written) << shapeName(shape);
+    }
+}
+
+// The id of a process that has ended, and so a writer that is gone.
+pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(ItemDatabaseTest, LeftoverOfAGoneWriterIsRemovedAndOneOfALiveWriterKept)
+{
+    const std::string gone = ".db1.mdb." + std::to_string(endedProcessId()) + ".tmp";
+    const std::string live = ".db1.mdb." + std::to_string(::getppid()) + ".tmp";
+    const std::string otherTarget = ".db2.mdb." + std::to_string(endedProcessId()) + ".tmp";
+    for (const std::string& name : {gone, live, otherTarget})
+        writeFile(folder / name, "partial");
+
+    generateItemDatabase(file, 10);
+
+    std::vector<std::string> expected = {live, otherTarget, "db1.mdb"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fileNames(folder.path()), expected);
 }
 
 } // namespace

@@ -55,24 +55,103 @@ bool hasNonAscii(std::string_view text)
     return false;
 }
 
+std::size_t characters(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (unsigned char c : utf8)
+        count += (c & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
 TEST(ItemGeneratorTest, SameIndexAndSeedGiveTheSameItem)
 {
-    for (std::size_t index : {0u, 1u, 999u, 123456u})
-        EXPECT_TRUE(generateItem(index, 7) == generateItem(index, 7)) << index;
+    for (ItemShape shape : kItemShapes) {
+        SCOPED_TRACE(shapeName(shape));
+        for (std::size_t index : {0u, 1u, 999u, 123456u})
+            EXPECT_TRUE(generateItem(index, 7, shape) == generateItem(index, 7, shape)) << index;
 
-    int differing = 0;
-    for (std::size_t index = 0; index < 50; ++index)
-        differing += generateItem(index, 1) == generateItem(index, 2) ? 0 : 1;
-    EXPECT_GT(differing, 40) << "the seed hardly changes the items";
+        int differing = 0;
+        for (std::size_t index = 0; index < 50; ++index)
+            differing += generateItem(index, 1, shape) == generateItem(index, 2, shape) ? 0 : 1;
+        EXPECT_GT(differing, 40) << "the seed hardly changes the items";
+    }
 }
 
 TEST(ItemGeneratorTest, ReusedRowHoldsExactlyTheNextItem)
 {
+    // Alternating shapes, so that each item is written over one of the other shape.
     ItemRow reused;
     for (std::size_t index = 0; index < 300; ++index) {
-        generateItemInto(index, 5, reused);
-        ASSERT_TRUE(reused == generateItem(index, 5)) << index;
+        const ItemShape shape = kItemShapes[index % 2];
+        generateItemInto(index, 5, reused, shape);
+        ASSERT_TRUE(reused == generateItem(index, 5, shape)) << index;
     }
+}
+
+TEST(ItemGeneratorTest, DefaultItemsStayAsTheyWere)
+{
+    // A digest of the items of seeds 1 and 42 as they were before the item-master shape came:
+    // databases made earlier and the benchmark's figures stay comparable.
+    std::uint64_t digest = 1469598103934665603ULL; // FNV-1a
+    auto add = [&digest](unsigned char byte) { digest = (digest ^ byte) * 1099511628211ULL; };
+    for (std::uint64_t seed : {1u, 42u})
+        for (std::size_t index = 0; index < 1000; ++index)
+            for (const auto& value : generateItem(index, seed).values) {
+                if (!value) {
+                    add(0xFF);
+                    continue;
+                }
+                for (unsigned char c : *value)
+                    add(c);
+                add(0);
+            }
+    EXPECT_EQ(digest, 0xec372783b2f592a3ULL);
+
+    const ItemRow item = generateItem(12'345'677, 1);
+    const ItemRow expected{{"A12345678", "平華司", "M8", std::nullopt, "Natural", "ACME Industrial", "E-08-02", "SUS304",
+                            std::nullopt, std::nullopt}};
+    EXPECT_TRUE(item == expected);
+}
+
+TEST(ItemGeneratorTest, ItemMasterItemsFitTheirColumnsAndAreMostlyChinese)
+{
+    constexpr std::size_t kCount = 5000;
+    std::set<std::string> itemNumbers;
+    std::size_t bytes = 0, attributes = 0, nulls = 0, empties = 0, values = 0, chinese = 0, overWidthInBytes = 0,
+                longItem7 = 0;
+
+    for (std::size_t index = 0; index < kCount; ++index) {
+        const ItemRow row = generateItem(index, 1, ItemShape::ItemMaster);
+        ASSERT_TRUE(row.values[0] && row.values[1]) << index;
+        itemNumbers.insert(*row.values[0]);
+        for (std::size_t column = 0; column < row.values.size(); ++column) {
+            const auto& value = row.values[column];
+            if (column >= 2) {
+                ++attributes;
+                nulls += value ? 0 : 1;
+            }
+            if (!value)
+                continue;
+            ASSERT_TRUE(isValidUtf8(*value)) << *value;
+            const std::size_t width = column == 0 ? 20 : 50;
+            EXPECT_LE(characters(*value), width) << *value;
+            ++values;
+            bytes += value->size();
+            empties += value->empty() ? 1 : 0;
+            chinese += hasNonAscii(*value) ? 1 : 0;
+            overWidthInBytes += value->size() > width ? 1 : 0;
+        }
+        longItem7 += row.values[8] && row.values[8]->size() > 50 ? 1 : 0;
+    }
+
+    EXPECT_EQ(itemNumbers.size(), kCount);
+    EXPECT_NEAR(double(bytes) / kCount, 146, 8);
+    EXPECT_GT(double(chinese) / values, 0.5);
+    EXPECT_NEAR(double(nulls) / attributes, 0.03, 0.01);
+    EXPECT_GT(empties, 0u);
+    EXPECT_LT(double(empties) / values, 0.01);
+    EXPECT_GT(double(overWidthInBytes) / kCount, 0.25) << "values with more bytes than their column has characters";
+    EXPECT_NEAR(double(longItem7) / kCount, 0.24, 0.04);
 }
 
 TEST(ItemGeneratorTest, TwoThousandItemsHaveARealisticMix)
@@ -119,6 +198,9 @@ TEST(ItemGeneratorTest, ItemNumbersCountFromOne)
     EXPECT_EQ(generateItem(0, 1).values[0]->substr(1), "0000001");
     EXPECT_EQ(generateItem(41, 9).values[0]->substr(1), "0000042");
     EXPECT_EQ(generateItem(12'345'677, 1).values[0]->substr(1), "12345678");
+
+    EXPECT_EQ(generateItem(0, 1, ItemShape::ItemMaster).values[0]->substr(2), "00000001");
+    EXPECT_EQ(generateItem(99'999'999, 3, ItemShape::ItemMaster).values[0]->substr(2), "100000000");
 }
 
 } // namespace

@@ -16,6 +16,7 @@ using Row = std::vector<std::optional<std::string>>;
 struct Column {
     std::string name;
     std::string declaredType;
+    bool primaryKey = false;
     friend bool operator==(const Column&, const Column&) = default;
 };
 
@@ -61,7 +62,9 @@ inline TableContents readTable(const std::filesystem::path& file, const std::str
 
     TableContents contents;
     query("PRAGMA table_info(" + quoted + ")",
-          [&](sqlite3_stmt* s) { contents.columns.push_back({*text(s, 1), text(s, 2).value_or("")}); });
+          [&](sqlite3_stmt* s) {
+              contents.columns.push_back({*text(s, 1), text(s, 2).value_or(""), sqlite3_column_int(s, 5) != 0});
+          });
     query("SELECT * FROM " + quoted + " ORDER BY rowid", [&](sqlite3_stmt* s) {
         Row row;
         for (int c = 0; c < sqlite3_column_count(s); ++c)

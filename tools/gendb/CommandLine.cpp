@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ItemDatabase.h"
+
 #include <charconv>
 #include <limits>
 #include <string>
@@ -7,15 +9,20 @@
 namespace gendb {
 namespace {
 
-template <typename Number>
-Number parseNumber(std::string_view option, std::string_view text)
+// A whole decimal number no greater than `most`.
+std::uint64_t parseNumber(std::string_view option, std::string_view text,
+                          std::uint64_t most = std::numeric_limits<std::uint64_t>::max())
 {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()
-        || value > std::numeric_limits<Number>::max())
+    const bool whole = !text.empty() && end == text.data() + text.size()
+                       && (error == std::errc() || error == std::errc::result_out_of_range);
+    if (!whole)
         throw UsageError(std::string(option) + " needs a whole number, not '" + std::string(text) + "'");
-    return static_cast<Number>(value);
+    if (error == std::errc::result_out_of_range || value > most)
+        throw UsageError(std::string(option) + " takes at most " + std::to_string(most) + ", not '"
+                         + std::string(text) + "'");
+    return value;
 }
 
 } // namespace
@@ -53,15 +60,24 @@ GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments)
                     throw UsageError(std::string(name) + " takes no value");
             };
             if (name == "--rows")
-                command.rows = parseNumber<std::size_t>(name, takeValue());
-            else if (name == "--seed")
-                command.seed = parseNumber<std::uint64_t>(name, takeValue());
+                command.rows = std::size_t(parseNumber(name, takeValue(), kMaxGeneratedRows));
+            else if (name == "--shape") {
+                const std::string_view text = takeValue();
+                const auto shape = shapeNamed(text);
+                if (!shape)
+                    throw UsageError("--shape takes default or item-master, not '" + std::string(text) + "'");
+                command.shape = *shape;
+            } else if (name == "--seed")
+                command.seed = parseNumber(name, takeValue());
             else if (name == "--force") {
                 refuseValue();
                 command.overwrite = Overwrite::Yes;
             } else if (name == "--help" || name == "-h") {
                 refuseValue();
                 command.showHelp = true;
+            } else if (name == "--version") {
+                refuseValue();
+                command.showVersion = true;
             } else
                 throw UsageError("unknown option '" + std::string(argument) + "'");
             continue;
@@ -76,16 +92,30 @@ GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments)
     return command;
 }
 
-std::string_view usageText()
+std::string usageText()
 {
-    return "Usage: itemload-gendb [--rows N] [--seed S] [--force] [FILE]\n"
-           "Writes an item database (table bas_item_master) of N generated items to FILE.\n"
+    return "Usage: itemload-gendb [OPTION]... [FILE]\n"
+           "Write an item database (table bas_item_master) of generated items to FILE,\n"
+           "by default db1.mdb in the current folder.\n"
            "\n"
-           "  --rows N   number of items (default 1000)\n"
-           "  --seed S   seed of the generated values; the same seed gives the same items (default 1)\n"
-           "  --force    replace FILE if it already exists\n"
-           "  --help     show this help\n"
-           "  FILE       the database file to write (default db1.mdb in the current folder)\n";
+           "Options:\n"
+           "  --rows N       number of items, at most "
+           + std::to_string(kMaxGeneratedRows)
+           + " (default 1000)\n"
+             "  --shape SHAPE  'default' (short values, about half of the names in\n"
+             "                 Traditional Chinese) or 'item-master' (declared as a real item\n"
+             "                 master: a varchar(20) key and varchar(50) columns; mostly\n"
+             "                 Traditional Chinese, longer values) (default 'default')\n"
+             "  --seed S       seed of the generated values; the same seed gives the same\n"
+             "                 items (default 1)\n"
+             "  --force        replace FILE if it already exists\n"
+             "  -h, --help     show this help and exit\n"
+             "  --version      show the version and exit\n"
+             "\n"
+             "Exit status:\n"
+             "  0  the database was written\n"
+             "  1  an error; FILE is left as it was\n"
+             "  2  a bad command line\n";
 }
 
 } // namespace gendb

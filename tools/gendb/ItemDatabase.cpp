@@ -1,5 +1,6 @@
 #include "ItemDatabase.h"
 
+#include "DiskRoom.h"
 #include "Sqlite.h"
 #include "TemporaryFile.h"
 
@@ -22,15 +23,21 @@ std::string quoteIdentifier(std::string_view name)
     return quoted;
 }
 
-std::string_view defaultType(std::size_t column)
+std::string_view defaultType(ItemShape shape, std::size_t column)
 {
+    if (shape == ItemShape::ItemMaster)
+        return column == 0 ? "varchar(20) PRIMARY KEY" : "varchar(50)";
     return column == 0 ? "varchar(20)" : column == 1 ? "varchar(100)" : "varchar(255)";
 }
+
+// Rows go in by statements of this many rows each, which saves most of a statement's own cost per row.
+constexpr std::size_t kRowsPerInsert = 64;
 
 struct TableStatements {
     std::size_t columnCount = 0;
     std::string create;
-    std::string insert;
+    std::string insertOne;
+    std::string insertMany; // kRowsPerInsert rows
 };
 
 TableStatements statementsFor(const TableOptions& options)
@@ -49,20 +56,25 @@ TableStatements statementsFor(const TableOptions& options)
     statements.columnCount = names.size();
     const std::string table = quoteIdentifier(options.tableName);
     statements.create = "CREATE TABLE " + table + " (";
-    statements.insert = "INSERT INTO " + table + " (";
+    std::string insert = "INSERT INTO " + table + " (";
     std::string parameters;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view separator = i == 0 ? "" : ", ";
-        const std::string_view type = options.declaredTypes.empty() ? defaultType(i) : options.declaredTypes[i];
+        const std::string_view type = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
         const std::string column = quoteIdentifier(names[i]);
         statements.create.append(separator).append(column);
         if (!type.empty())
             statements.create.append(" ").append(type);
-        statements.insert.append(separator).append(column);
+        insert.append(separator).append(column);
         parameters.append(separator).append("?");
     }
     statements.create.append(")");
-    statements.insert.append(") VALUES (").append(parameters).append(")");
+    insert.append(") VALUES ");
+    const std::string oneRow = "(" + parameters + ")";
+    statements.insertOne = insert + oneRow;
+    statements.insertMany = insert + oneRow;
+    for (std::size_t i = 1; i < kRowsPerInsert; ++i)
+        statements.insertMany.append(", ").append(oneRow);
     return statements;
 }
 
@@ -77,15 +89,29 @@ bool fileExists(const std::filesystem::path& file)
     throw GenDbError("'" + file.string() + "' already exists; use --force to replace it");
 }
 
-// `rowAt(i)` gives row i; the row it returns must stay valid until it is asked for the next one.
-void writeRows(const std::filesystem::path& file, std::size_t count,
-               const std::function<const ItemRow&(std::size_t)>& rowAt, const TableOptions& options,
-               Overwrite overwrite)
+void bindRow(SqliteStatement& insert, int firstParameter, const ItemRow& row, std::size_t columnCount)
+{
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        const int parameter = firstParameter + int(c);
+        if (row.values[c])
+            insert.bindText(parameter, *row.values[c]);
+        else
+            insert.bindNull(parameter);
+    }
+}
+
+// Makes row `index` in `row`, reusing what the row holds.
+using RowMaker = std::function<void(std::size_t index, ItemRow& row)>;
+
+// `bytesNeeded` is checked against the room on the file system before anything is written.
+void writeRows(const std::filesystem::path& file, std::size_t count, const RowMaker& makeRow,
+               const TableOptions& options, Overwrite overwrite, std::uint64_t bytesNeeded)
 {
     const TableStatements statements = statementsFor(options);
     // Checked first so that a refusal costs nothing; the final rename checks again.
     if (overwrite == Overwrite::No && fileExists(file))
         failAlreadyExists(file);
+    ensureRoomFor(file, bytesNeeded);
 
     TemporaryFile temporary(file);
     try {
@@ -95,17 +121,22 @@ void writeRows(const std::filesystem::path& file, std::size_t count,
         db.execute("PRAGMA synchronous=OFF");
         db.execute("BEGIN");
         db.execute(statements.create);
-        SqliteStatement insert(db, statements.insert);
-        for (std::size_t i = 0; i < count; ++i) {
-            const ItemRow& row = rowAt(i);
-            for (std::size_t c = 0; c < statements.columnCount; ++c) {
-                const int parameter = int(c) + 1;
-                if (row.values[c])
-                    insert.bindText(parameter, *row.values[c]);
-                else
-                    insert.bindNull(parameter);
+        SqliteStatement insertMany(db, statements.insertMany);
+        SqliteStatement insertOne(db, statements.insertOne);
+        const std::size_t columns = statements.columnCount;
+        std::vector<ItemRow> batch(kRowsPerInsert);
+        std::size_t next = 0;
+        for (; count - next >= kRowsPerInsert; next += kRowsPerInsert) {
+            for (std::size_t k = 0; k < kRowsPerInsert; ++k) {
+                makeRow(next + k, batch[k]);
+                bindRow(insertMany, 1 + int(k * columns), batch[k], columns);
             }
-            insert.run();
+            insertMany.run();
+        }
+        for (; next < count; ++next) {
+            makeRow(next, batch[0]);
+            bindRow(insertOne, 1, batch[0], columns);
+            insertOne.run();
         }
         db.execute("COMMIT");
     } catch (const GenDbError& error) {
@@ -121,20 +152,26 @@ void writeItemDatabase(const std::filesystem::path& file, const std::vector<Item
                        const TableOptions& options, Overwrite overwrite)
 {
     writeRows(
-        file, rows.size(), [&rows](std::size_t i) -> const ItemRow& { return rows[i]; }, options, overwrite);
+        file, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options, overwrite, 0);
 }
 
 void generateItemDatabase(const std::filesystem::path& file, std::size_t count, std::uint64_t seed,
                           Overwrite overwrite, const TableOptions& options)
 {
-    ItemRow row;
+    if (count > kMaxGeneratedRows)
+        throw GenDbError("at most " + std::to_string(kMaxGeneratedRows) + " items can be generated, not "
+                         + std::to_string(count));
     writeRows(
         file, count,
-        [&row, seed](std::size_t i) -> const ItemRow& {
-            generateItemInto(i, seed, row);
-            return row;
-        },
-        options, overwrite);
+        [seed, shape = options.shape](std::size_t i, ItemRow& row) { generateItemInto(i, seed, row, shape); },
+        options, overwrite, estimatedDatabaseBytes(count, options.shape));
+}
+
+std::uint64_t estimatedDatabaseBytes(std::size_t count, ItemShape shape)
+{
+    // Measured on 10,000,000 items of each shape, plus a tenth.
+    const std::uint64_t bytesPerItem = shape == ItemShape::ItemMaster ? 250 : 120;
+    return 64 * 1024 + std::uint64_t(count) * bytesPerItem;
 }
 
 } // namespace gendb

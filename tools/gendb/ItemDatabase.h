@@ -2,6 +2,7 @@
 #include "GenDbError.h"
 #include "ItemGenerator.h"
 #include "ItemRow.h"
+#include "ItemShape.h"
 #include "Overwrite.h"
 
 #include <cstddef>
@@ -12,15 +13,21 @@
 
 namespace gendb {
 
+// The most items generateItemDatabase makes at once.
+inline constexpr std::size_t kMaxGeneratedRows = 100'000'000;
+
 // The shape of the item table. Tests rename or drop columns to make faulty databases.
 struct TableOptions {
+    // The kind of items generateItemDatabase makes, and the column types when none are given.
+    ItemShape shape = ItemShape::Default;
     std::string tableName = "bas_item_master";
     // Empty: kItemColumns. Otherwise 1 to 10 names; row values are taken by position
     // and those past the last column are ignored.
     std::vector<std::string> columnNames;
-    // Empty: "varchar(20)" for the first column, "varchar(100)" for the second and
-    // "varchar(255)" for the others. Otherwise one SQL type per column, written into
-    // the CREATE TABLE as it is ("" for a column without a type).
+    // Empty: for the Default shape "varchar(20)" for the first column, "varchar(100)" for
+    // the second and "varchar(255)" for the others; for ItemMaster "varchar(20) PRIMARY KEY"
+    // for the first and "varchar(50)" for the others. Otherwise one SQL type per column,
+    // written into the CREATE TABLE as it is ("" for a column without a type).
     std::vector<std::string> declaredTypes;
 };
 
@@ -30,8 +37,13 @@ struct TableOptions {
 void writeItemDatabase(const std::filesystem::path& file, const std::vector<ItemRow>& rows,
                        const TableOptions& options = {}, Overwrite overwrite = Overwrite::No);
 
-// The same with `count` items made by generateItem(0 .. count-1, seed).
+// The same with `count` items made by generateItem(0 .. count-1, seed, options.shape).
+// Refuses more than kMaxGeneratedRows items, and a file system without room for
+// estimatedDatabaseBytes(count, options.shape), before it writes anything.
 void generateItemDatabase(const std::filesystem::path& file, std::size_t count, std::uint64_t seed = 1,
                           Overwrite overwrite = Overwrite::No, const TableOptions& options = {});
+
+// A little more than the bytes a generated database of `count` items takes on disk.
+std::uint64_t estimatedDatabaseBytes(std::size_t count, ItemShape shape);
 
 } // namespace gendb

@@ -3,11 +3,13 @@
 #include "GenDbError.h"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace gendb {
@@ -32,21 +34,54 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     return 0;
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& target)
+{
+    return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+}
+
+// The writer's process id in `name` when it is "<stem>PID.tmp".
+bool writerOf(std::string_view name, std::string_view stem, pid_t& pid)
+{
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() <= stem.size() + kSuffix.size() || !name.starts_with(stem) || !name.ends_with(kSuffix))
+        return false;
+    const std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - kSuffix.size());
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    return error == std::errc() && end == digits.data() + digits.size() && pid > 0;
+}
+
+// Our own id counts as gone: this process writes one target at a time, so a file with it is a
+// leftover of an earlier process that had the same id.
+bool writerGone(pid_t pid)
+{
+    return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
+void removeLeftoversOfKilledWriters(const std::filesystem::path& target, const std::string& stem)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(target), error)) {
+        pid_t pid = 0;
+        if (writerOf(entry.path().filename().native(), stem, pid) && writerGone(pid))
+            ::unlink(entry.path().c_str());
+    }
+}
+
 } // namespace
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target)
 {
-    std::random_device device;
     const std::string stem = "." + target.filename().string() + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = target.parent_path() / (stem + std::to_string(device() % 1'000'000'000u) + ".tmp");
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-            return;
-        if (errno != EEXIST)
-            failOn(target_, errno);
+    removeLeftoversOfKilledWriters(target, stem);
+    path_ = target.parent_path() / (stem + std::to_string(::getpid()) + ".tmp");
+    // Registered before it exists, so that no moment is left in which an interrupt would keep it.
+    removeOnInterrupt_ = std::make_unique<RemoveOnInterrupt>(path_);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const int error = errno;
+        path_.clear();
+        failOn(target_, error);
     }
-    failOn(target_, EEXIST);
 }
 
 TemporaryFile::~TemporaryFile()
@@ -73,6 +108,7 @@ bool TemporaryFile::moveOntoTarget(Overwrite overwrite)
     ::close(fd_);
     fd_ = -1;
     path_.clear();
+    removeOnInterrupt_.reset();
     return true;
 }
 

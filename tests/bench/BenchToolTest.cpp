@@ -1,0 +1,249 @@
+#include "TempFolder.h"
+#include "ToolProcess.h"
+
+#include "gendb/ItemDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <pty.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using testsupport::EnvironmentChange;
+using testsupport::ToolProcess;
+using testsupport::ToolResult;
+
+void writeFile(const std::filesystem::path& file, const std::string& content)
+{
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+// Overwrites the page of `file` at `fraction` of its length with garbage.
+void damagePage(const std::filesystem::path& file, double fraction)
+{
+    constexpr std::size_t kPage = 4096;
+    const auto size = std::filesystem::file_size(file);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp(std::streamoff(std::size_t(double(size) * fraction) / kPage * kPage));
+    const std::string garbage(kPage, '\xA5');
+    stream.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
+// Whether a line of the table starts with these two cells.
+bool hasRow(const std::string& table, const std::string& shape, const std::string& rows)
+{
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        std::string first, second;
+        if (cells >> first >> second && first == shape && second == rows)
+            return true;
+    }
+    return false;
+}
+
+class BenchToolTest : public ::testing::Test {
+protected:
+    BenchToolTest()
+    {
+        // Qt warns on stderr without a runtime folder; a test's own keeps stderr to the bench's words.
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    }
+
+    ToolResult run(const std::vector<std::string>& arguments, std::vector<EnvironmentChange> environment = {})
+    {
+        environment.push_back({"XDG_RUNTIME_DIR", runtime.string()});
+        environment.push_back({"XDG_CACHE_HOME", (work / "no-cache").string()});
+        return ToolProcess(BENCH_EXECUTABLE, arguments, work.path(), output.path(), environment).wait();
+    }
+
+    testsupport::TempFolder work;
+    testsupport::TempFolder output;
+    const std::filesystem::path runtime = output / "runtime";
+};
+
+TEST_F(BenchToolTest, EveryFailureNamesThePathGivenAndExitsWithOne)
+{
+    std::filesystem::create_directory(work / "folder");
+    ASSERT_EQ(::mkfifo((work / "fifo").c_str(), 0600), 0);
+    writeFile(work / "text.mdb", "not a database at all");
+    gendb::generateItemDatabase(work / "damaged.mdb", 3000);
+    damagePage(work / "damaged.mdb", 0.6);
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    gendb::TableOptions integerItem1;
+    integerItem1.declaredTypes = {"varchar(20)", "varchar(50)", "integer", "", "", "", "", "", "", ""};
+    gendb::writeItemDatabase(work / "typed.mdb",
+                             {gendb::ItemRow{{"A1", "bolt", "abc", "", "", "", "", "", "", ""}}}, integerItem1);
+    writeFile(work / "plain-file", "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<EnvironmentChange> environment;
+        std::string message; // what stderr starts with, after "itemload-bench: "
+    };
+    const Case cases[] = {
+        {{"--db", ""}, {}, "--db names no file: the path is empty\n"},
+        {{"--db", "missing.mdb"}, {}, "no database at 'missing.mdb': there is no such file\n"},
+        {{"--db", "folder"}, {}, "'folder' is a folder, not a database file\n"},
+        {{"--db", "fifo"}, {}, "'fifo' is not a regular file (a pipe, socket or device), so it is no database\n"},
+        {{"--db", "/dev/null"}, {}, "'/dev/null' is not a regular file (a pipe, socket or device), so it is no database\n"},
+        {{"--db", "text.mdb"}, {},
+         "'text.mdb' is not a database or is damaged: cannot run the item query on it: file is not a database\n"},
+        {{"--db", "damaged.mdb"}, {}, "'damaged.mdb' is not a database or is damaged: cannot read row "},
+        {{"--db", "typed.mdb"}, {},
+         "the bulk load (查詢 New) of 'typed.mdb' failed: Column 'item_1' holds 'abc', which is not a valid integer.\n"},
+        {{"--db", "good.mdb"}, {{"TMPDIR", (work / "no-such-folder").string()}},
+         "cannot make a temporary folder in '" + (work / "no-such-folder").string()
+             + "' (TMPDIR): No such file or directory\n"},
+        {{"--db", "good.mdb"}, {{"TMPDIR", (work / "plain-file").string()}},
+         "cannot make a temporary folder in '" + (work / "plain-file").string() + "' (TMPDIR): Not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ToolResult result = run(c.arguments, c.environment);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.rfind("itemload-bench: " + c.message, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.find("itemload-bench-"), std::string::npos) << "names the bench's own link";
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(BenchToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
+{
+    const ToolResult result = run({"--repeat", "0"});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "itemload-bench: --repeat needs a whole number from 1, not '0'\n"
+                          "Try 'itemload-bench --help'.\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(BenchToolTest, HelpAndVersion)
+{
+    for (const std::string help : {"--help", "-h"}) {
+        const ToolResult result = run({help});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out.rfind("Usage: itemload-bench [OPTION]...\n", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("\n  --clean-cache "), std::string::npos) << result.out;
+    }
+    const ToolResult version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("itemload-bench (itemload) " ITEMLOAD_PROJECT_VERSION "\n", 0), 0u) << version.out;
+}
+
+TEST_F(BenchToolTest, JsonHoldsEverySampleOfBothShapesAndTheMachine)
+{
+    const ToolResult result = run({"--rows", "30,60", "--repeat", "2", "--json", "--cache", "cache"});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "stderr is no terminal, so there is no progress";
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object();
+    EXPECT_TRUE(report["version"].toString().startsWith(ITEMLOAD_PROJECT_VERSION)) << result.out;
+    EXPECT_FALSE(report["machine"].toObject()["cpu"].toString().isEmpty());
+    EXPECT_GT(report["machine"].toObject()["cores"].toInt(), 0);
+    for (const char* key : {"sqlite_version", "qt_version", "build_type"})
+        EXPECT_FALSE(report[key].toString().isEmpty()) << key;
+
+    const QJsonArray results = report["results"].toArray();
+    ASSERT_EQ(results.size(), 4);
+    const std::pair<const char*, int> expected[] = {{"default", 30}, {"item-master", 30}, {"default", 60},
+                                                    {"item-master", 60}};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject r = results[i].toObject();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r["shape"].toString().toStdString(), expected[i].first);
+        EXPECT_EQ(r["rows"].toInt(), expected[i].second);
+        for (const char* samples : {"scan_samples", "bulk_samples", "row_by_row_samples", "first_paint_samples"})
+            EXPECT_EQ(r[samples].toArray().size(), 2) << samples;
+        for (const char* key : {"bulk_seconds_per_row", "bulk_peak_rss_bytes", "row_by_row_peak_rss_bytes",
+                                "bulk_rss_growth_bytes", "bulk_cache_bytes", "scan_seconds_min", "scan_seconds_max"})
+            EXPECT_TRUE(r[key].isDouble()) << key;
+        EXPECT_LE(r["scan_seconds_min"].toDouble(), r["scan_seconds"].toDouble());
+    }
+    EXPECT_TRUE(std::filesystem::exists(work / "cache" / "items-item-master-60.mdb"));
+}
+
+TEST_F(BenchToolTest, TableMarkdownAndPlot)
+{
+    const ToolResult table = run({"--rows", "40", "--repeat", "1", "--cache", "cache", "--plot", "bench.png"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_TRUE(hasRow(table.out, "default", "40")) << table.out;
+    EXPECT_TRUE(hasRow(table.out, "item-master", "40")) << table.out;
+    EXPECT_EQ(testsupport::readWholeFile(work / "bench.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    const ToolResult markdown =
+        run({"--rows", "40", "--shape", "item-master", "--repeat", "1", "--cache", "cache", "--markdown",
+             "--plot", "bench.svg"});
+    ASSERT_EQ(markdown.exitCode, 0) << markdown.err;
+    EXPECT_NE(markdown.out.find("\n| shape | rows | scan s |"), std::string::npos) << markdown.out;
+    EXPECT_NE(markdown.out.find("\n| item-master | 40 | "), std::string::npos) << markdown.out;
+    EXPECT_NE(testsupport::readWholeFile(work / "bench.svg").find("<svg"), std::string::npos);
+
+    const ToolResult unwritable = run({"--rows", "40", "--repeat", "1", "--cache", "cache", "--plot", "no/b.png"});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_EQ(unwritable.err, "itemload-bench: cannot write the plot to 'no/b.png'\n");
+}
+
+TEST_F(BenchToolTest, CleanCacheRemovesOnlyTheGeneratedDatabases)
+{
+    std::filesystem::create_directories(work / "cache");
+    gendb::generateItemDatabase(work / "cache" / "items-default-10.mdb", 10);
+    gendb::generateItemDatabase(work / "cache" / "items-item-master-10.mdb", 10);
+    writeFile(work / "cache" / "notes.txt", "mine");
+
+    const ToolResult result = run({"--clean-cache", "--cache", "cache"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Removed 2 generated databases (", 0), 0u) << result.out;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "cache"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(BenchToolTest, ProgressIsOneUpdatingLineOnATerminal)
+{
+    gendb::generateItemDatabase(work / "good.mdb", 50);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (::chdir(work.path().c_str()) != 0)
+            ::_exit(127);
+        // stdout to a file, so that only stderr reaches the terminal.
+        const int out = ::open((output / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0)
+            ::_exit(127);
+        ::execl(BENCH_EXECUTABLE, BENCH_EXECUTABLE, "--db", "good.mdb", "--repeat", "2", nullptr);
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    for (const char* step : {"good.mdb: scan, run 1 of 2", "good.mdb: bulk load, run 2 of 2",
+                             "good.mdb: row-by-row load, run 2 of 2"})
+        EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is cleared at the end";
+    EXPECT_NE(testsupport::readWholeFile(output / "out.txt").find("database: " + (work / "good.mdb").string()),
+              std::string::npos);
+}
+
+} // namespace
