@@ -50,10 +50,15 @@ ScanResult scanItems(const std::filesystem::path& database, const std::string& s
     const int columns = sqlite3_column_count(rawStatement);
     std::uintptr_t touched = 0; // keeps the reads from being optimised away
     int stepped = 0;
+    // Each value fetched once and read as text, the least any reader of every
+    // value can do; the provider reads its values the same way.
     while ((stepped = sqlite3_step(rawStatement)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            const unsigned char* text = sqlite3_column_text(rawStatement, c);
-            result.payloadBytes += static_cast<std::uint64_t>(sqlite3_column_bytes(rawStatement, c));
+            sqlite3_value* value = sqlite3_column_value(rawStatement, c);
+            if (sqlite3_value_type(value) == SQLITE_NULL)
+                continue;
+            const unsigned char* text = sqlite3_value_text(value);
+            result.payloadBytes += static_cast<std::uint64_t>(sqlite3_value_bytes(value));
             touched += reinterpret_cast<std::uintptr_t>(text) & 1;
         }
         ++result.rows;

@@ -18,7 +18,8 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      paged_(std::exchange(other.paged_, false))
+      paged_(std::exchange(other.paged_, false)),
+      block_(std::exchange(other.block_, false))
 {
 }
 
@@ -30,6 +31,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         paged_ = std::exchange(other.paged_, false);
+        block_ = std::exchange(other.block_, false);
     }
     return *this;
 }
@@ -42,22 +44,23 @@ ByteBuffer::~ByteBuffer()
 void ByteBuffer::release()
 {
     if (paged_)
-        pages::give(pages::Range{data_, capacity_});
+        pages::give(pages::Range{data_, capacity_}, use());
     else
         std::free(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
-    paged_ = false;
+    paged_ = block_ = false;
 }
 
 ByteBuffer ByteBuffer::block(std::size_t capacity)
 {
     ByteBuffer block;
     if (capacity >= pages::kLargeBuffer) {
-        const pages::Range range = pages::take(capacity, false);
+        const pages::Range range = pages::take(capacity, pages::Use::Blocks);
         block.data_ = range.data;
         block.capacity_ = range.size;
         block.paged_ = true;
+        block.block_ = true;
     } else {
         block.reserve(capacity);
     }
@@ -76,7 +79,7 @@ void ByteBuffer::reserve(std::size_t capacity)
         return;
     }
     if (capacity >= pages::kLargeBuffer) {
-        const pages::Range range = pages::take(capacity, true);
+        const pages::Range range = pages::take(capacity, pages::Use::Growing);
         if (size_ > 0)
             std::memcpy(range.data, data_, size_);
         std::free(data_);
@@ -110,7 +113,7 @@ void ByteBuffer::shrinkToFit()
     }
     if (paged_) {
         pages::Range range{data_, capacity_};
-        pages::shrink(range, size_);
+        pages::shrink(range, size_, use());
         capacity_ = range.size;
         return;
     }

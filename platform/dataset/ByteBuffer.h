@@ -1,4 +1,6 @@
 #pragma once
+#include "PagePool.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
@@ -45,11 +47,13 @@ public:
 
 private:
     void release();
+    pages::Use use() const { return block_ ? pages::Use::Blocks : pages::Use::Growing; }
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool paged_ = false; // in the page pool rather than on the heap
+    bool block_ = false; // made by block(): never grown
 };
 
 } // namespace ds

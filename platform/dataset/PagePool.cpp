@@ -22,19 +22,20 @@ std::size_t pageRounded(std::size_t bytes)
 
 class Pool {
 public:
-    Range take(std::size_t bytes, bool whole)
+    Range take(std::size_t bytes, Use use)
     {
         bytes = pageRounded(bytes);
         {
             const std::lock_guard lock(mutex_);
-            const auto largest = std::max_element(kept_.begin(), kept_.end(),
+            Ranges& kept = kept_[int(use)];
+            const auto largest = std::max_element(kept.begin(), kept.end(),
                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
-            if (largest != kept_.end() && largest->second >= bytes) {
-                Range range{largest->first, whole ? largest->second : bytes};
+            if (largest != kept.end() && largest->second >= bytes) {
+                Range range{largest->first, use == Use::Growing ? largest->second : bytes};
                 const std::size_t left = largest->second - range.size;
-                kept_.erase(largest);
+                kept.erase(largest);
                 if (left > 0)
-                    kept_.emplace(range.data + range.size, left);
+                    kept.emplace(range.data + range.size, left);
                 keptBytes_ -= range.size;
                 used(range.size);
                 return range;
@@ -60,9 +61,9 @@ public:
         // neighbouring mappings cannot be moved so, and is copied instead.
         void* moved = ::mremap(range.data, range.size, bytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) {
-            const Range larger = take(bytes, true);
+            const Range larger = take(bytes, Use::Growing);
             std::memcpy(larger.data, range.data, range.size);
-            give(range);
+            give(range, Use::Growing);
             range = larger;
             return;
         }
@@ -71,31 +72,37 @@ public:
         range = Range{static_cast<char*>(moved), bytes};
     }
 
-    void shrink(Range& range, std::size_t bytes)
+    void shrink(Range& range, std::size_t bytes, Use use)
     {
         bytes = pageRounded(bytes);
         if (bytes >= range.size)
             return;
-        give(Range{range.data + bytes, range.size - bytes});
+        give(Range{range.data + bytes, range.size - bytes}, use);
         range.size = bytes;
     }
 
-    void give(Range range)
+    void give(Range range, Use use)
     {
         if (!range.data || range.size == 0)
             return;
-        // The kernel may take these pages back; until it does, writing them costs nothing.
-        ::madvise(range.data, range.size, MADV_FREE);
         const std::lock_guard lock(mutex_);
         inUse_ -= range.size;
-        keep(range);
+        keep(kept_[int(use)], range);
         // Kept at most as much as was ever in use at once; the smallest ranges go first.
-        while (keptBytes_ > peakInUse_ && !kept_.empty()) {
-            const auto smallest = std::min_element(kept_.begin(), kept_.end(),
-                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+        while (keptBytes_ > peakInUse_) {
+            Ranges* from = nullptr;
+            Ranges::iterator smallest;
+            for (Ranges& kept : kept_)
+                for (auto it = kept.begin(); it != kept.end(); ++it)
+                    if (!from || it->second < smallest->second) {
+                        from = &kept;
+                        smallest = it;
+                    }
+            if (!from)
+                break;
             ::munmap(smallest->first, smallest->second);
             keptBytes_ -= smallest->second;
-            kept_.erase(smallest);
+            from->erase(smallest);
         }
     }
 
@@ -113,26 +120,28 @@ private:
     }
 
     // Neighbouring ranges join, so that blocks given back one by one make a large buffer again.
-    void keep(Range range)
+    using Ranges = std::map<char*, std::size_t>; // by address
+
+    void keep(Ranges& kept, Range range)
     {
         keptBytes_ += range.size;
-        auto next = kept_.lower_bound(range.data);
-        if (next != kept_.begin()) {
+        auto next = kept.lower_bound(range.data);
+        if (next != kept.begin()) {
             const auto previous = std::prev(next);
             if (previous->first + previous->second == range.data) {
                 range = Range{previous->first, previous->second + range.size};
-                kept_.erase(previous);
+                kept.erase(previous);
             }
         }
-        if (next != kept_.end() && range.data + range.size == next->first) {
+        if (next != kept.end() && range.data + range.size == next->first) {
             range.size += next->second;
-            kept_.erase(next);
+            kept.erase(next);
         }
-        kept_.emplace(range.data, range.size);
+        kept.emplace(range.data, range.size);
     }
 
     std::mutex mutex_;
-    std::map<char*, std::size_t> kept_; // by address
+    Ranges kept_[2]; // one for each Use
     std::size_t keptBytes_ = 0;
     std::size_t inUse_ = 0;
     std::size_t peakInUse_ = 0;
@@ -147,10 +156,10 @@ Pool& pool()
 
 } // namespace
 
-Range take(std::size_t bytes, bool whole) { return pool().take(bytes, whole); }
+Range take(std::size_t bytes, Use use) { return pool().take(bytes, use); }
 void grow(Range& range, std::size_t bytes) { pool().grow(range, bytes); }
-void shrink(Range& range, std::size_t bytes) { pool().shrink(range, bytes); }
-void give(Range range) { pool().give(range); }
+void shrink(Range& range, std::size_t bytes, Use use) { pool().shrink(range, bytes, use); }
+void give(Range range, Use use) { pool().give(range, use); }
 std::size_t keptBytes() { return pool().keptBytes(); }
 
 } // namespace ds::pages
