@@ -90,4 +90,10 @@ void TADOQuery::writeCurrentRow(ds::PacketWriter& writer) const
     cursor_->writeRow(writer);
 }
 
+void TADOQuery::writeRemainingRows(ds::PacketWriter& writer)
+{
+    requireActive();
+    currentRow_ += cursor_->writeRemainingRows(writer);
+}
+
 } // namespace ado

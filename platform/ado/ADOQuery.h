@@ -61,6 +61,7 @@ public:
     bool atEnd() const override { return Eof(); }
     void moveNext() override { Next(); }
     void writeCurrentRow(ds::PacketWriter& writer) const override;
+    void writeRemainingRows(ds::PacketWriter& writer) override;
 
 private:
     void connectionClosing() override { closeResult(); }

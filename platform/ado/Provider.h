@@ -31,6 +31,15 @@ public:
     virtual void readValue(std::size_t column, core::Variant& out) const = 0;
     // The current row's values, in column order, straight into the packet; ends the row.
     virtual void writeRow(ds::PacketWriter& writer) const = 0;
+    // Every row from the current one to the last into the packet, leaving the
+    // cursor at its end; returns how many rows were written.
+    virtual std::uint64_t writeRemainingRows(ds::PacketWriter& writer)
+    {
+        std::uint64_t rows = 0;
+        for (; !atEnd(); next(), ++rows)
+            writeRow(writer);
+        return rows;
+    }
 };
 
 // One open database. Cursors it returns must be destroyed before the session.

@@ -27,10 +27,7 @@ DataPacket TDataSetProvider::Data()
         throw EDatabaseError("Missing DataSet property");
     RecordSource& source = *dataSet_;
     PacketWriter writer(source.describeColumns());
-    while (!source.atEnd()) {
-        source.writeCurrentRow(writer);
-        source.moveNext();
-    }
+    source.writeRemainingRows(writer);
     return writer.finish();
 }
 

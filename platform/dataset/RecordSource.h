@@ -16,6 +16,13 @@ public:
     virtual void moveNext() = 0;
     // Writes the current row's values, in column order, and ends the row.
     virtual void writeCurrentRow(PacketWriter& writer) const = 0;
+    // Writes every row from the current one to the last, leaving the source at
+    // its end; a source may do it faster than row by row through the above.
+    virtual void writeRemainingRows(PacketWriter& writer)
+    {
+        for (; !atEnd(); moveNext())
+            writeCurrentRow(writer);
+    }
 };
 
 } // namespace ds

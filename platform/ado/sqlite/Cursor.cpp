@@ -153,6 +153,14 @@ void Cursor::writeRow(ds::PacketWriter& writer) const
     writer.endRow();
 }
 
+std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)
+{
+    std::uint64_t rows = 0;
+    for (; !atEnd_; step(), ++rows)
+        writeRow(writer);
+    return rows;
+}
+
 // The values are found first and then written into the packet in one go, with
 // one check for room for the whole row.
 void Cursor::writeTextRow(ds::PacketWriter& writer) const

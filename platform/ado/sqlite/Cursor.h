@@ -22,6 +22,7 @@ public:
     void next() override;
     void readValue(std::size_t column, core::Variant& out) const override;
     void writeRow(ds::PacketWriter& writer) const override;
+    std::uint64_t writeRemainingRows(ds::PacketWriter& writer) override;
 
 private:
     void step();
