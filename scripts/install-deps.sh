@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libsqlite3-dev sqlite3
+    libpq-dev postgresql
     libgtest-dev googletest
     fonts-noto-cjk fonts-dejavu-core
 )
