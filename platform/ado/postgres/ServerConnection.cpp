@@ -60,6 +60,8 @@ void ServerConnection::connect(bool again)
             throw EOleException("Out of memory while connecting to the database server.");
         // Verbose texts carry the server's SQLSTATE, which tells a wrong password from an unknown database.
         PQsetErrorVerbosity(connection_.get(), PQERRORS_VERBOSE);
+        // The server's notices and farewells are no concern of the user's; libpq would print them.
+        PQsetNoticeProcessor(connection_.get(), [](void*, const char*) {}, nullptr);
     }
     PGconn* connection = connection_.get();
     describe();
@@ -107,11 +109,14 @@ void ServerConnection::failToConnect() const
 
 bool ServerConnection::lostWhileIdle() const
 {
-    // An idle connection gets nothing to read unless the server ended it, leaving a farewell or end-of-file.
+    // An idle connection gets nothing to read unless the server ended it, leaving a farewell
+    // and then the end of the stream; reading both makes libpq see the connection closed.
     PGconn* connection = connection_.get();
-    pollfd socket{PQsocket(connection), POLLIN, 0};
-    if (socket.fd >= 0 && ::poll(&socket, 1, 0) > 0)
-        PQconsumeInput(connection);
+    for (int reads = 0; reads < 4 && PQstatus(connection) == CONNECTION_OK; ++reads) {
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(connection))
+            break;
+    }
     return PQstatus(connection) == CONNECTION_BAD;
 }
 

@@ -32,6 +32,18 @@ std::string nonEmptyStatement(std::string_view sql)
     throw EOleException("The statement copies data in or out, which a command cannot do.", 0, sql);
 }
 
+// The rows a statement changed, from its command tag ("UPDATE 3"). The server counts
+// rows for a SELECT (and CREATE TABLE AS) too; those changed none of the table's rows.
+std::int64_t changedRows(PGresult* result)
+{
+    const std::string_view tag = PQcmdStatus(result);
+    std::int64_t changed = 0;
+    for (std::string_view verb : {"INSERT ", "UPDATE ", "DELETE ", "MERGE "})
+        if (tag.substr(0, verb.size()) == verb)
+            core::parseNumber(PQcmdTuples(result), changed);
+    return changed;
+}
+
 } // namespace
 
 std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
@@ -67,10 +79,7 @@ std::int64_t Session::execute(std::string_view sql)
         refuseCopy(connection, status, text);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         connection_.fail(result.get(), Request::Change, text);
-    // Empty for statements that change no rows.
-    std::int64_t changed = 0;
-    core::parseNumber(PQcmdTuples(result.get()), changed);
-    return changed;
+    return changedRows(result.get());
 }
 
 } // namespace ado::postgres
