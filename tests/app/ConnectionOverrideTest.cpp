@@ -1,36 +1,14 @@
+#include "EnvironmentVariable.h"
 #include "WindowFixture.h"
 
 #include "app/ConnectionOverride.h"
 #include "data/ConnectionSettings.h"
 
-#include <cstdlib>
 #include <fstream>
 
 namespace {
 
-// Sets or clears an environment variable for the scope, then puts back what was there.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* previous = std::getenv(name))
-            previous_ = previous;
-        set(value);
-    }
-    ~EnvironmentVariable() { set(previous_); }
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-    const char* name_;
-    std::optional<std::string> previous_;
-};
+using testsupport::EnvironmentVariable;
 
 const std::string kStored(data::kItemConnectionString);
 
