@@ -117,7 +117,8 @@ bool ServerConnection::lostWhileIdle() const
         if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(connection))
             break;
     }
-    return PQstatus(connection) == CONNECTION_BAD;
+    // Not OK also when an attempt to connect again failed half-way.
+    return PQstatus(connection) != CONNECTION_OK;
 }
 
 void ServerConnection::readyForStatement()
