@@ -29,7 +29,7 @@ std::string errorMessage(Request request, std::string_view state, std::string_vi
                          const std::string& database, std::string_view user)
 {
     const std::string named = "The database '" + database + "'";
-    if (endsConnection(state))
+    if (request != Request::Connect && endsConnection(state))
         return lostConnectionMessage(database);
     if (state == "28P01")
         return named + " refused the login of user '" + std::string(user) + "': the password is wrong.";
