@@ -42,6 +42,16 @@ void checkPort(const std::string& port)
         throw EOleException("The port '" + port + "' is not a number from 1 to 65535.");
 }
 
+std::vector<const char*> nullTerminated(const std::vector<std::string>& texts)
+{
+    std::vector<const char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const std::string& text : texts)
+        pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 ConnectParameters::ConnectParameters(const ConnectionString& settings)
@@ -62,25 +72,18 @@ ConnectParameters::ConnectParameters(const ConnectionString& settings)
 
 void ConnectParameters::add(std::string keyword, std::string value)
 {
-    parameters_.emplace_back(std::move(keyword), std::move(value));
+    keywords_.push_back(std::move(keyword));
+    values_.push_back(std::move(value));
 }
 
 std::vector<const char*> ConnectParameters::keywords() const
 {
-    std::vector<const char*> keywords;
-    for (const auto& parameter : parameters_)
-        keywords.push_back(parameter.first.c_str());
-    keywords.push_back(nullptr);
-    return keywords;
+    return nullTerminated(keywords_);
 }
 
 std::vector<const char*> ConnectParameters::values() const
 {
-    std::vector<const char*> values;
-    for (const auto& parameter : parameters_)
-        values.push_back(parameter.second.c_str());
-    values.push_back(nullptr);
-    return values;
+    return nullTerminated(values_);
 }
 
 } // namespace ado::postgres

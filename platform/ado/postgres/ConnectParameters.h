@@ -22,7 +22,8 @@ public:
 private:
     void add(std::string keyword, std::string value);
 
-    std::vector<std::pair<std::string, std::string>> parameters_;
+    std::vector<std::string> keywords_;
+    std::vector<std::string> values_;
 };
 
 } // namespace ado::postgres

@@ -3,33 +3,10 @@
 #include "ValueText.h"
 
 #include "ado/OleException.h"
+#include "ado/ValueSinks.h"
 
 namespace ado::postgres {
 namespace {
-
-struct VariantSink {
-    core::Variant& out;
-    void null() { out.setNull(); }
-    void text(std::string_view text) { out.unicodeBuffer().assign(text); }
-    void integer(std::int64_t value) { out.setInteger(value); }
-    void floating(double value) { out.setFloat(value); }
-    void boolean(bool value) { out.setBoolean(value); }
-    void dateTime(core::DateTime value) { out.setDateTime(value); }
-    void bytes(std::string_view data) { out.setBytes(data); }
-};
-
-struct PacketSink {
-    ds::PacketWriter& writer;
-    void null() { writer.addNull(); }
-    void text(std::string_view text) { writer.addText(text); }
-    void integer(std::int64_t value) { writer.addInteger(value); }
-    void floating(double value) { writer.addFloat(value); }
-    void boolean(bool value) { writer.addBoolean(value); }
-    void dateTime(core::DateTime value) { writer.addDateTime(value); }
-    void bytes(std::string_view data) { writer.addText(data); }
-};
-
-} // namespace
 
 // One column of the current row, converted to the column's kind and handed to
 // `sink`: a variant for reading by field, a packet for the provider.
@@ -52,10 +29,15 @@ void readColumn(const PGresult* row, int index, ServerType type, const std::stri
     case ServerType::Float: sink.floating(value.floating()); break;
     case ServerType::Boolean: sink.boolean(value.boolean()); break;
     case ServerType::Bytes: sink.bytes(value.bytes(bytes)); break;
-    case ServerType::Text: break;
-    default: sink.dateTime(value.dateTime(type)); break;
+    case ServerType::Date:
+    case ServerType::Time:
+    case ServerType::Timestamp:
+    case ServerType::TimestampWithZone: sink.dateTime(value.dateTime(type)); break;
+    case ServerType::Text: break; // read above
     }
 }
+
+} // namespace
 
 Cursor::Cursor(ServerConnection& connection, std::string sql) : connection_(connection), sql_(std::move(sql))
 {
