@@ -75,7 +75,7 @@ TEST_F(CommandOverServer, StatementsItCannotRunAreRefusedAndChangeNothing)
     const Case cases[] = {
         {"update bas_item_master set item_1 = 'x'; update bas_item_master set item_2 = 'y'",
          "The database '" + label()
-             + "' refused the change: cannot insert multiple commands into a prepared statement."},
+             + "' cannot run the statement: cannot insert multiple commands into a prepared statement."},
         {"update bas_item_master set item_1 = 'x', item_9 = 'y'",
          "Column 'item_9' not found in database '" + label() + "'."},
         {"update bas_item set item_1 = 'x'", "Table 'bas_item' not found in database '" + label() + "'."},

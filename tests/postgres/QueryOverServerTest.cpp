@@ -143,11 +143,11 @@ TEST_F(QueryOverServer, AFailingStatementIsNamedWithItsDatabaseAndRunsNothing)
     const Case cases[] = {
         {"select item_no from bas_item_master", "Table 'bas_item_master' not found in " + in + "."},
         {"select a, item_9 from t", "Column 'item_9' not found in " + in + "."},
-        {"selec a from t", "The " + in + " could not run the query: syntax error at or near \"selec\"."},
-        {"select 1 / (count(*) - 1) from t", "The " + in + " could not run the query: division by zero."},
+        {"selec a from t", "The " + in + " cannot run the statement: syntax error at or near \"selec\"."},
+        {"select 1 / (count(*) - 1) from t", "The " + in + " cannot run the statement: division by zero."},
         {"delete from t", "The statement returns no rows, so it cannot be opened as a query."},
         {"select a from t; delete from t",
-         "The " + in + " could not run the query: cannot insert multiple commands into a prepared statement."},
+         "The " + in + " cannot run the statement: cannot insert multiple commands into a prepared statement."},
         {" \n ", "The SQL statement is empty."},
     };
     for (const Case& c : cases) {

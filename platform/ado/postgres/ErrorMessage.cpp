@@ -52,12 +52,13 @@ std::string errorMessage(Request request, std::string_view state, std::string_vi
         return "Column '" + std::string(name) + "' not found in database '" + database + "'.";
 
     const std::string reason(withoutTrailingStop(serverMessage));
-    switch (request) {
-    case Request::Connect: return named + " refused the connection: " + reason + ".";
-    case Request::Query: return named + " could not run the query: " + reason + ".";
-    case Request::Change: break;
-    }
-    return named + " refused the change: " + reason + ".";
+    if (request == Request::Connect)
+        return named + " refused the connection: " + reason + ".";
+    // Data exceptions and broken constraints: the statement ran, and the data refused it.
+    const std::string_view stateClass = state.substr(0, 2);
+    if (request == Request::Change && (stateClass == "22" || stateClass == "23"))
+        return named + " refused the change: " + reason + ".";
+    return named + " cannot run the statement: " + reason + ".";
 }
 
 std::string lostConnectionMessage(const std::string& database)
