@@ -1,6 +1,5 @@
+#include "EnvironmentVariable.h"
 #include "ProviderFixture.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -37,8 +36,9 @@ TEST_F(ConnectionOverServer, PersistSecurityInfoTrueKeepsThePasswordAndTheProvid
 TEST_F(ConnectionOverServer, FaultsAreClearAndNeverShowThePassword)
 {
     // No password file or variable may answer for a connection string without one.
-    ::setenv("PGPASSFILE", (database.server().folder() / "no-password-file").c_str(), 1);
-    ::unsetenv("PGPASSWORD");
+    const testsupport::EnvironmentVariable passwordFile("PGPASSFILE",
+                                                        (database.server().folder() / "no-password-file").string());
+    const testsupport::EnvironmentVariable passwordVariable("PGPASSWORD", std::nullopt);
     const std::string login = ";User ID=itemload;Password=" + password();
     const std::string here = "Provider=PostgreSQL;Data Source=" + folder() + ";Port=5432";
     struct Case {
@@ -70,7 +70,6 @@ TEST_F(ConnectionOverServer, FaultsAreClearAndNeverShowThePassword)
         EXPECT_EQ(message.find(password()), std::string::npos) << c.fault;
         EXPECT_FALSE(failing.Connected()) << c.fault;
     }
-    ::unsetenv("PGPASSFILE");
 }
 
 TEST_F(ConnectionOverServer, AFailedOpenTriesAgainNextTime)

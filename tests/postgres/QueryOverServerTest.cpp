@@ -1,10 +1,10 @@
+#include "EnvironmentVariable.h"
 #include "ProviderFixture.h"
 
 #include "core/DateTime.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -49,7 +49,7 @@ TEST_F(QueryOverServer, ServerTypesGiveColumnTypesAndSizes)
 TEST_F(QueryOverServer, ValuesArriveAsTheirKindsAlikeByFieldAndInThePacket)
 {
     // A zone of fixed offset, so that the timestamp with a zone has one local time.
-    ::setenv("TZ", "CST-8", 1);
+    const testsupport::EnvironmentVariable zone("TZ", "CST-8");
     ::tzset();
     database.direct().exec(
         "create table v(t varchar(10), i integer, b bigint, n numeric(10,2), f double precision, ok boolean,"
@@ -92,8 +92,6 @@ TEST_F(QueryOverServer, ValuesArriveAsTheirKindsAlikeByFieldAndInThePacket)
     cache.Next();
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(cache.Fields()[i].IsNull()) << cache.Fields()[i].FieldName();
-    ::unsetenv("TZ");
-    ::tzset();
 }
 
 TEST_F(QueryOverServer, TheDeclaredWidthIsTheSizeInCharactersAndNeverCutsAValue)
