@@ -31,8 +31,8 @@ bool serverErrorIn(std::string_view text, std::string_view& state, std::string_v
         if (!isState)
             continue;
         state = rest.substr(0, 5);
-        message = rest.substr(7, rest.find('\n') == std::string_view::npos ? std::string_view::npos
-                                                                           : rest.find('\n') - 7);
+        const std::size_t lineEnd = rest.find('\n');
+        message = rest.substr(7, lineEnd == std::string_view::npos ? lineEnd : lineEnd - 7);
         found = true;
     }
     return found;
