@@ -1,5 +1,7 @@
 #include "DataComponentFactory.h"
 
+#include "ConnectionOverride.h"
+
 #include "data/ConnectionSettings.h"
 #include "data/ItemCacheDefinition.h"
 
@@ -22,7 +24,7 @@ std::string connectionString(const ui::SettingReader& reader, const std::string&
     if (value.kind == ui::LayoutValue::Identifier) {
         if (value.text != kConnectionStringName)
             reader.fail(property, value, "names no stored connection settings");
-        return std::string(data::kItemConnectionString);
+        return itemConnectionString(data::kItemConnectionString);
     }
     return reader.text(property, value);
 }

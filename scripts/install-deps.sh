@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6svg6
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev help2man
     libsqlite3-dev sqlite3
+    libpq-dev postgresql
     libgtest-dev googletest
     fonts-noto-cjk fonts-dejavu-core
 )

@@ -2,9 +2,24 @@
 
 #include "OleException.h"
 
+#include "core/AsciiCase.h"
+
 #include <algorithm>
 
 namespace ado {
+namespace {
+
+bool persistsSecurityInfo(const ado::ConnectionString& settings)
+{
+    const std::string value = settings.value("Persist Security Info").value_or("False");
+    if (core::sameTextAscii(value, "True") || core::sameTextAscii(value, "Yes"))
+        return true;
+    if (core::sameTextAscii(value, "False") || core::sameTextAscii(value, "No") || value.empty())
+        return false;
+    throw EOleException("The connection string's Persist Security Info is '" + value + "'; it must be True or False.");
+}
+
+} // namespace
 
 TADOConnection::TADOConnection(core::TComponent* owner)
     : core::TComponent(owner), registry_(&ProviderRegistry::builtIn())
@@ -22,6 +37,7 @@ void TADOConnection::SetConnectionString(std::string text)
 {
     if (Connected())
         throw EOleException("The connection string cannot be changed while the connection is open.");
+    openingString_ = text;
     connectionString_ = std::move(text);
 }
 
@@ -29,9 +45,12 @@ void TADOConnection::Open()
 {
     if (session_)
         return;
-    const auto settings = ado::ConnectionString::parse(connectionString_);
+    const auto settings = ado::ConnectionString::parse(openingString_);
+    const bool keepPassword = persistsSecurityInfo(settings);
     Provider& provider = registry_->find(settings.value("Provider").value_or(""));
     session_ = provider.open(settings);
+    if (!keepPassword && settings.value("Password"))
+        connectionString_ = settings.without("Password").text();
 }
 
 void TADOConnection::Close()

@@ -12,7 +12,10 @@ namespace ado {
 
 // A connection to one database, made through the provider that the connection
 // string names. Closed until Open() or the first query or command that needs it;
-// a failed Open leaves it closed and the next one tries again.
+// a failed Open leaves it closed and the next one tries again. Unless the string
+// says "Persist Security Info=True", its Password is dropped from
+// ConnectionString() once the connection has opened; the connection keeps the
+// string it was given to itself, to open again with.
 class TADOConnection : public core::TComponent {
 public:
     explicit TADOConnection(core::TComponent* owner = nullptr);
@@ -46,6 +49,7 @@ private:
     void releaseIfUnused();
 
     std::string connectionString_;
+    std::string openingString_; // as set, with any password
     bool loginPrompt_ = true;
     bool keepConnection_ = true;
     ProviderRegistry* registry_;

@@ -55,6 +55,14 @@ std::string readValue(std::string_view text, std::size_t& pos)
     return value;
 }
 
+// Plain values are trimmed and end at ';', so a value with either needs quotes.
+bool needsQuotes(std::string_view value)
+{
+    return !value.empty()
+           && (value.find(';') != std::string_view::npos || value.front() == '"' || value.front() == '\''
+               || isBlank(value.front()) || isBlank(value.back()));
+}
+
 } // namespace
 
 ConnectionString ConnectionString::parse(std::string_view text)
@@ -88,6 +96,39 @@ std::optional<std::string> ConnectionString::value(std::string_view key) const
         if (core::sameTextAscii(name, wanted))
             return value;
     return std::nullopt;
+}
+
+ConnectionString ConnectionString::without(std::string_view key) const
+{
+    ConnectionString result;
+    const std::string_view unwanted = trim(key);
+    for (const auto& setting : settings_)
+        if (!core::sameTextAscii(setting.first, unwanted))
+            result.settings_.push_back(setting);
+    return result;
+}
+
+std::string ConnectionString::text() const
+{
+    std::string text;
+    for (const auto& [key, value] : settings_) {
+        if (!text.empty())
+            text.push_back(';');
+        text += key;
+        text.push_back('=');
+        if (!needsQuotes(value)) {
+            text += value;
+            continue;
+        }
+        text.push_back('"');
+        for (char c : value) {
+            if (c == '"')
+                text.push_back('"');
+            text.push_back(c);
+        }
+        text.push_back('"');
+    }
+    return text;
 }
 
 void ConnectionString::set(std::string key, std::string value)

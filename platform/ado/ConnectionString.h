@@ -21,6 +21,12 @@ public:
     // In order of first appearance, each key once, as first spelled.
     const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
 
+    // The same settings without `key`.
+    ConnectionString without(std::string_view key) const;
+    // The settings as a connection string again, values quoted where they need it;
+    // parse(text()) gives the same settings.
+    std::string text() const;
+
 private:
     void set(std::string key, std::string value);
 

@@ -1,6 +1,7 @@
 #include "Provider.h"
 
 #include "OleException.h"
+#include "postgres/PostgresProvider.h"
 #include "sqlite/SqliteProvider.h"
 
 #include "core/AsciiCase.h"
@@ -13,6 +14,7 @@ ProviderRegistry& ProviderRegistry::builtIn()
         ProviderRegistry r;
         // The provider name that connection strings give; its databases are SQLite files.
         r.add("Microsoft.Jet.OLEDB.4.0", [] { return std::make_unique<sqlite::SqliteProvider>(); });
+        r.add("PostgreSQL", [] { return std::make_unique<postgres::PostgresProvider>(); });
         return r;
     }();
     return registry;

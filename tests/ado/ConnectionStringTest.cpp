@@ -22,6 +22,12 @@ TEST_P(ConnectionStringParse, GivesTheSettings)
     EXPECT_EQ(ConnectionString::parse(GetParam().text).settings(), GetParam().expected);
 }
 
+TEST_P(ConnectionStringParse, WrittenAsTextAgainGivesTheSameSettings)
+{
+    const std::string text = ConnectionString::parse(GetParam().text).text();
+    EXPECT_EQ(ConnectionString::parse(text).settings(), GetParam().expected) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, ConnectionStringParse,
     ::testing::Values(
@@ -47,6 +53,13 @@ TEST(ConnectionString, LooksKeysUpWithoutRegardToCaseOrBlanks)
     EXPECT_EQ(settings.value("data source"), "db1.mdb");
     EXPECT_EQ(settings.value(" PROVIDER "), "X");
     EXPECT_EQ(settings.value("User ID"), std::nullopt);
+}
+
+TEST(ConnectionString, WithoutAKeyDropsItInAnyLetterCaseAndKeepsTheRest)
+{
+    const auto settings = ConnectionString::parse("Provider=X;password=\"a;b\";Data Source=' db '");
+    EXPECT_EQ(settings.without("Password").text(), "Provider=X;Data Source=\" db \"");
+    EXPECT_EQ(settings.without("User ID").settings(), settings.settings());
 }
 
 class ConnectionStringInvalid : public ::testing::TestWithParam<const char*> {};

@@ -193,4 +193,38 @@ TEST_F(ConnectionTest, CustomRegistryReplacesTheBuiltInProviders)
     expectError<EOleException>([&] { connection.Open(); }, kProviderMissing);
 }
 
+TEST_F(ConnectionTest, APasswordLeavesTheConnectionStringOnceOpenUnlessSecurityInfoPersists)
+{
+    createDatabase("create table t(a text);");
+    const std::string base = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file().string();
+    struct Case {
+        std::string given;
+        std::string shownOnceOpen;
+    };
+    const Case cases[] = {
+        {base + ";Password=s3cret;Persist Security Info=False", base + ";Persist Security Info=False"},
+        {base + ";PASSWORD=s3cret", base},
+        {base + ";Password=s3cret;Persist Security Info=true", base + ";Password=s3cret;Persist Security Info=true"},
+        {base, base},
+    };
+    for (const Case& c : cases) {
+        ado::TADOConnection withPassword;
+        withPassword.SetConnectionString(c.given);
+        EXPECT_EQ(withPassword.ConnectionString(), c.given) << "not before it has opened";
+        withPassword.Open();
+        EXPECT_EQ(withPassword.ConnectionString(), c.shownOnceOpen);
+        withPassword.Close();
+        EXPECT_NO_THROW(withPassword.Open()) << c.given;
+    }
+}
+
+TEST_F(ConnectionTest, PersistSecurityInfoOtherThanTrueOrFalseIsRefused)
+{
+    createDatabase("create table t(a text);");
+    connection.SetConnectionString(adotest::connectionStringFor(file()) + ";Persist Security Info=Maybe");
+    expectError<EOleException>([&] { connection.Open(); },
+                               "The connection string's Persist Security Info is 'Maybe'; it must be True or False.");
+    EXPECT_FALSE(connection.Connected());
+}
+
 } // namespace

@@ -1,7 +1,10 @@
+#include "TempFolder.h"
+
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -23,6 +26,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The user's own connection settings must not point the window elsewhere.
+    const testsupport::TempFolder emptyConfiguration;
+    ::setenv("XDG_CONFIG_HOME", emptyConfiguration.path().c_str(), 1);
+    ::unsetenv("ITEMLOAD_CONNECTION");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
     return RUN_ALL_TESTS();

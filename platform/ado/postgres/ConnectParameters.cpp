@@ -1,0 +1,89 @@
+#include "ConnectParameters.h"
+
+#include "ado/OleException.h"
+
+#include "core/AsciiCase.h"
+#include "core/NumberText.h"
+
+#include <array>
+#include <cstdint>
+
+namespace ado::postgres {
+namespace {
+
+struct Key {
+    std::string_view name;
+    const char* keyword; // nullptr: read by the connection itself, not passed on
+};
+
+constexpr std::array kKeys = {
+    Key{"Provider", nullptr},
+    Key{"Persist Security Info", nullptr},
+    Key{"Data Source", "host"},
+    Key{"Port", "port"},
+    Key{"Initial Catalog", "dbname"},
+    Key{"User ID", "user"},
+    Key{"Password", "password"},
+};
+
+const Key& knownKey(std::string_view name)
+{
+    for (const Key& key : kKeys)
+        if (core::sameTextAscii(key.name, name))
+            return key;
+    throw EOleException("The PostgreSQL provider does not know the connection string key '" + std::string(name)
+                        + "'.");
+}
+
+void checkPort(const std::string& port)
+{
+    std::uint32_t number = 0;
+    if (port.empty() || port.front() == '+' || !core::parseNumber(port, number) || number < 1 || number > 65535)
+        throw EOleException("The port '" + port + "' is not a number from 1 to 65535.");
+}
+
+std::vector<const char*> nullTerminated(const std::vector<std::string>& texts)
+{
+    std::vector<const char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const std::string& text : texts)
+        pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ConnectParameters::ConnectParameters(const ConnectionString& settings)
+{
+    for (const auto& [name, value] : settings.settings()) {
+        const Key& key = knownKey(name);
+        if (!key.keyword || value.empty())
+            continue;
+        if (key.name == "Port")
+            checkPort(value);
+        add(key.keyword, value);
+    }
+    add("client_encoding", "UTF8");
+    add("fallback_application_name", "itemload");
+    // Waits for another session's lock as long as the file provider does; fixes the text forms values are read in.
+    add("options", "-c lock_timeout=1500 -c DateStyle=ISO,YMD -c bytea_output=hex -c IntervalStyle=postgres");
+}
+
+void ConnectParameters::add(std::string keyword, std::string value)
+{
+    keywords_.push_back(std::move(keyword));
+    values_.push_back(std::move(value));
+}
+
+std::vector<const char*> ConnectParameters::keywords() const
+{
+    return nullTerminated(keywords_);
+}
+
+std::vector<const char*> ConnectParameters::values() const
+{
+    return nullTerminated(values_);
+}
+
+} // namespace ado::postgres

@@ -1,0 +1,167 @@
+#include "Cursor.h"
+
+#include "ValueText.h"
+
+#include "ado/OleException.h"
+#include "ado/ValueSinks.h"
+
+namespace ado::postgres {
+namespace {
+
+// One column of the current row, converted to the column's kind and handed to
+// `sink`: a variant for reading by field, a packet for the provider.
+template <class Sink>
+void readColumn(const PGresult* row, int index, ServerType type, const std::string& name, const std::string& sql,
+                std::string& bytes, Sink& sink)
+{
+    if (PQgetisnull(row, 0, index)) {
+        sink.null();
+        return;
+    }
+    const std::string_view text(PQgetvalue(row, 0, index), std::size_t(PQgetlength(row, 0, index)));
+    if (type == ServerType::Text) {
+        sink.text(text);
+        return;
+    }
+    const ValueText value(text, name, sql);
+    switch (type) {
+    case ServerType::Integer: sink.integer(value.integer()); break;
+    case ServerType::Float: sink.floating(value.floating()); break;
+    case ServerType::Boolean: sink.boolean(value.boolean()); break;
+    case ServerType::Bytes: sink.bytes(value.bytes(bytes)); break;
+    case ServerType::Date:
+    case ServerType::Time:
+    case ServerType::Timestamp:
+    case ServerType::TimestampWithZone: sink.dateTime(value.dateTime(type)); break;
+    case ServerType::Text: break; // read above
+    }
+}
+
+} // namespace
+
+Cursor::Cursor(ServerConnection& connection, std::string sql) : connection_(connection), sql_(std::move(sql))
+{
+    connection_.streamingStarted(*this);
+    try {
+        row_ = receive();
+        describeColumns(row_.get());
+        step();
+    } catch (...) {
+        if (streaming_)
+            endStreaming();
+        throw;
+    }
+}
+
+Cursor::~Cursor()
+{
+    if (!streaming_)
+        return;
+    // Reading on would take every remaining row; ask the server to stop sending instead.
+    PGconn* connection = connection_.handle();
+    if (PGcancel* cancel = PQgetCancel(connection)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }
+    while (ResultHandle ignored{PQgetResult(connection)}) {
+    }
+    endStreaming();
+}
+
+void Cursor::describeColumns(const PGresult* result)
+{
+    if (!result)
+        return;
+    const int count = PQnfields(result);
+    columns_.reserve(std::size_t(count));
+    serverTypes_.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const ColumnType type = columnType(PQftype(result, i), PQfmod(result, i));
+        ds::FieldDesc desc;
+        desc.name = PQfname(result, i);
+        desc.type = type.fieldType;
+        desc.size = type.size;
+        columns_.push_back(std::move(desc));
+        serverTypes_.push_back(type.serverType);
+    }
+}
+
+ResultHandle Cursor::receive()
+{
+    if (readAhead_.empty())
+        return streaming_ ? receiveFromServer() : nullptr;
+    ResultHandle result = std::move(readAhead_.front());
+    readAhead_.pop_front();
+    return result;
+}
+
+ResultHandle Cursor::receiveFromServer()
+{
+    PGconn* connection = connection_.handle();
+    ResultHandle result(PQgetResult(connection));
+    if (result && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE)
+        return result;
+    // The query's last result (its end, or its failure): libpq is free for the next statement
+    // once it has said that nothing more follows.
+    while (ResultHandle ignored{PQgetResult(connection)}) {
+    }
+    endStreaming();
+    return result;
+}
+
+void Cursor::endStreaming()
+{
+    streaming_ = false;
+    connection_.streamingEnded();
+}
+
+void Cursor::readAhead()
+{
+    while (streaming_)
+        readAhead_.push_back(receiveFromServer());
+}
+
+void Cursor::step()
+{
+    if (row_ && PQresultStatus(row_.get()) == PGRES_SINGLE_TUPLE)
+        return;
+    atEnd_ = true;
+    const ResultHandle last = std::move(row_);
+    if (PQresultStatus(last.get()) != PGRES_TUPLES_OK)
+        connection_.fail(last.get(), Request::Query, sql_);
+}
+
+void Cursor::next()
+{
+    if (atEnd_)
+        return;
+    row_ = receive();
+    step();
+}
+
+void Cursor::requireRow() const
+{
+    if (atEnd_)
+        throw EOleException("There is no current row.", 0, sql_);
+}
+
+void Cursor::readValue(std::size_t column, core::Variant& out) const
+{
+    requireRow();
+    VariantSink sink{out};
+    const ds::FieldDesc& desc = columns_.at(column);
+    readColumn(row_.get(), int(column), serverTypes_[column], desc.name, sql_, bytes_, sink);
+}
+
+void Cursor::writeRow(ds::PacketWriter& writer) const
+{
+    requireRow();
+    PacketSink sink{writer};
+    const int count = int(columns_.size());
+    for (int i = 0; i < count; ++i)
+        readColumn(row_.get(), i, serverTypes_[std::size_t(i)], columns_[std::size_t(i)].name, sql_, bytes_, sink);
+    writer.endRow();
+}
+
+} // namespace ado::postgres

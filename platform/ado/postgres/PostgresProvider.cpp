@@ -1,0 +1,12 @@
+#include "PostgresProvider.h"
+
+#include "Session.h"
+
+namespace ado::postgres {
+
+std::unique_ptr<ProviderSession> PostgresProvider::open(const ConnectionString& settings)
+{
+    return std::make_unique<Session>(ConnectParameters(settings));
+}
+
+} // namespace ado::postgres

@@ -1,0 +1,85 @@
+#include "Session.h"
+
+#include "Cursor.h"
+
+#include "ado/OleException.h"
+
+#include "core/NumberText.h"
+
+namespace ado::postgres {
+namespace {
+
+// Checked here, since an empty text is a statement the server accepts without complaint.
+std::string nonEmptyStatement(std::string_view sql)
+{
+    if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw EOleException("The SQL statement is empty.", 0, std::string(sql));
+    return std::string(sql);
+}
+
+// A data stream started by COPY is ended at once, so that the connection stays usable.
+[[noreturn]] void refuseCopy(PGconn* connection, ExecStatusType status, const std::string& sql)
+{
+    if (status == PGRES_COPY_IN) {
+        PQputCopyEnd(connection, "the provider sends no data");
+    } else {
+        char* data = nullptr;
+        while (PQgetCopyData(connection, &data, 0) > 0)
+            PQfreemem(data);
+    }
+    while (ResultHandle ignored{PQgetResult(connection)}) {
+    }
+    throw EOleException("The statement copies data in or out, which a command cannot do.", 0, sql);
+}
+
+// The rows a statement changed, from its command tag ("UPDATE 3"). The server counts
+// rows for a SELECT (and CREATE TABLE AS) too; those changed none of the table's rows.
+std::int64_t changedRows(PGresult* result)
+{
+    const std::string_view tag = PQcmdStatus(result);
+    std::int64_t changed = 0;
+    for (std::string_view verb : {"INSERT ", "UPDATE ", "DELETE ", "MERGE "})
+        if (tag.substr(0, verb.size()) == verb)
+            core::parseNumber(PQcmdTuples(result), changed);
+    return changed;
+}
+
+} // namespace
+
+std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
+{
+    const std::string text = nonEmptyStatement(sql);
+    connection_.readyForStatement();
+    PGconn* connection = connection_.handle();
+    // Prepared and described first, so that a statement that changes data is not run by a query.
+    // The extended protocol also refuses a text of more than one statement.
+    const ResultHandle prepared(PQprepare(connection, "", text.c_str(), 0, nullptr));
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        connection_.fail(prepared.get(), Request::Query, text);
+    const ResultHandle described(PQdescribePrepared(connection, ""));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+        connection_.fail(described.get(), Request::Query, text);
+    if (PQnfields(described.get()) == 0)
+        throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, text);
+
+    if (!PQsendQueryPrepared(connection, "", 0, nullptr, nullptr, nullptr, 0) || !PQsetSingleRowMode(connection))
+        connection_.fail(nullptr, Request::Query, text);
+    return std::make_unique<Cursor>(connection_, text);
+}
+
+std::int64_t Session::execute(std::string_view sql)
+{
+    const std::string text = nonEmptyStatement(sql);
+    connection_.readyForStatement();
+    PGconn* connection = connection_.handle();
+    // One statement only (the extended protocol's rule), run as its own transaction.
+    const ResultHandle result(PQexecParams(connection, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+        refuseCopy(connection, status, text);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        connection_.fail(result.get(), Request::Change, text);
+    return changedRows(result.get());
+}
+
+} // namespace ado::postgres

@@ -1,0 +1,87 @@
+#include "EnvironmentVariable.h"
+#include "ProviderFixture.h"
+
+namespace {
+
+using pgtest::errorOf;
+
+class ConnectionOverServer : public pgtest::ProviderFixture {
+protected:
+    std::string password() const { return database.server().password(); }
+    std::string folder() const { return database.server().folder().string(); }
+};
+
+TEST_F(ConnectionOverServer, OpensAndThenShowsItsConnectionStringWithoutThePassword)
+{
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connection.ConnectionString(), "Provider=PostgreSQL;Data Source=" + folder()
+                                                 + ";Port=5432;Initial Catalog=" + database.name()
+                                                 + ";User ID=itemload");
+    connection.Close();
+    connection.Open(); // with the password the connection kept to itself
+    EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(ConnectionOverServer, PersistSecurityInfoTrueKeepsThePasswordAndTheProviderNameIgnoresCase)
+{
+    ado::TADOConnection persisting;
+    const std::string text = "provider=postgresql;Data Source=" + folder() + ";Initial Catalog=" + database.name()
+                             + ";User ID=itemload;Password=" + password() + ";Persist Security Info=True";
+    persisting.SetConnectionString(text);
+    persisting.Open();
+    EXPECT_EQ(persisting.ConnectionString(), text);
+}
+
+TEST_F(ConnectionOverServer, FaultsAreClearAndNeverShowThePassword)
+{
+    // No password file or variable may answer for a connection string without one.
+    const testsupport::EnvironmentVariable passwordFile("PGPASSFILE",
+                                                        (database.server().folder() / "no-password-file").string());
+    const testsupport::EnvironmentVariable passwordVariable("PGPASSWORD", std::nullopt);
+    const std::string login = ";User ID=itemload;Password=" + password();
+    const std::string here = "Provider=PostgreSQL;Data Source=" + folder() + ";Port=5432";
+    struct Case {
+        const char* fault;
+        std::string connectionString;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no server", "Provider=PostgreSQL;Data Source=" + folder() + "/nowhere;Initial Catalog=db" + login,
+         "The database '" + folder() + "/nowhere:5432/db' cannot be reached: no server answers at that address."},
+        {"no server on that port", "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=db" + login,
+         "The database '127.0.0.1:1/db' cannot be reached: no server answers at that address."},
+        {"wrong password",
+         here + ";Initial Catalog=" + database.name() + ";User ID=itemload;Password=not-" + password(),
+         "The database '" + label() + "' refused the login of user 'itemload': the password is wrong."},
+        {"no password", here + ";Initial Catalog=" + database.name() + ";User ID=itemload",
+         "The database '" + label() + "' needs a password for user 'itemload'."},
+        {"unknown database", here + ";Initial Catalog=no_such_database" + login,
+         "The database '" + folder() + ":5432/no_such_database' does not exist."},
+        {"unknown key", here + login + ";Connect Timeout=5",
+         "The PostgreSQL provider does not know the connection string key 'Connect Timeout'."},
+        {"port", "Provider=PostgreSQL;Port=http" + login, "The port 'http' is not a number from 1 to 65535."},
+    };
+    for (const Case& c : cases) {
+        ado::TADOConnection failing;
+        failing.SetConnectionString(c.connectionString);
+        const std::string message = errorOf([&] { failing.Open(); });
+        EXPECT_EQ(message, c.message) << c.fault;
+        EXPECT_EQ(message.find(password()), std::string::npos) << c.fault;
+        EXPECT_FALSE(failing.Connected()) << c.fault;
+    }
+}
+
+TEST_F(ConnectionOverServer, AFailedOpenTriesAgainNextTime)
+{
+    const std::string later = database.name() + "_later";
+    connection.SetConnectionString(database.server().connectionString(later));
+    EXPECT_THROW(connection.Open(), ado::EOleException);
+    database.direct().exec("create database " + later);
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+    connection.Close();
+    database.direct().exec("drop database " + later);
+}
+
+} // namespace
