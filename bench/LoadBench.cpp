@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <malloc.h>
 #include <memory>
@@ -94,7 +95,7 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
             step = "the grid's paint";
             result.firstPaint.values.push_back(timed([&] { view->viewport()->repaint(); }));
             result.scrollPaint.values.push_back(timed([&] {
-                view->scrollTo(view->model()->index(int(result.rows / 2), 0));
+                view->scrollTo(view->model()->index(std::max(int(result.rows) - 1, 0), 0));
                 view->viewport()->repaint();
             }));
 

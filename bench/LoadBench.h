@@ -28,7 +28,7 @@ struct DatabaseResult {
     Samples bulk;
     Samples rowByRow;
     Samples firstPaint; // the grid's paint right after a bulk load
-    Samples scrollPaint; // a jump to the middle row and the paint there
+    Samples scrollPaint; // a jump to the last row and the paint there
     std::size_t bulkCacheBytes = 0;
     std::size_t rowByRowCacheBytes = 0;
     // One load into an empty cache: resident memory after the load, and at its peak

@@ -141,7 +141,7 @@ const char* const kMemoryNote =
     "one load into an empty cache: cache = bytes the cache holds; peak and rss = the process's resident\n"
     "memory at its peak during the load and after it, over what was resident before it;\n"
     "cache/payload = the row-by-row cache over payload + 8 bytes per value (target <= 1);\n"
-    "paint = the grid's paint right after a bulk load, scroll = a jump to the middle row and its paint";
+    "paint = the grid's paint right after a bulk load, scroll = a jump to the last row and its paint";
 
 std::string jsonString(const std::string& text)
 {
