@@ -3,6 +3,7 @@
 #include "OleException.h"
 
 #include "core/AsciiCase.h"
+#include "core/Quoted.h"
 
 namespace ado {
 namespace {
@@ -120,13 +121,7 @@ std::string ConnectionString::text() const
             text += value;
             continue;
         }
-        text.push_back('"');
-        for (char c : value) {
-            if (c == '"')
-                text.push_back('"');
-            text.push_back(c);
-        }
-        text.push_back('"');
+        text += core::doubleQuoted(value);
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "DeclaredType.h"
 
 #include "core/CodePage.h"
+#include "core/Quoted.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,18 +12,6 @@
 
 namespace ado::sqlite {
 namespace {
-
-std::string quoteIdentifier(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"')
-            quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
 
 // What a statement writes, as the authorizer reports it while the statement
 // (with the triggers it fires) is prepared.
@@ -221,8 +210,8 @@ bool findViolation(const Database& database, CheckedTable& table, Violation& vio
 {
     std::string columns;
     for (const WidthColumn& column : table.columns)
-        columns += ", " + quoteIdentifier(column.name);
-    const std::string from = " FROM " + quoteIdentifier(table.schema) + "." + quoteIdentifier(table.name);
+        columns += ", " + core::doubleQuoted(column.name);
+    const std::string from = " FROM " + core::doubleQuoted(table.schema) + "." + core::doubleQuoted(table.name);
     if (table.withoutRowid) {
         StatementHandle all = database.prepare("SELECT 0" + columns + from);
         return findViolation(database, table, all.get(), 1, [](sqlite3_stmt*) { return true; }, violation);
