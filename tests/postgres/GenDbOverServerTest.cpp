@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +198,30 @@ TEST_F(GenDbOverServer, TheToolRefusesAnExistingTableUnlessForced)
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(database.itemRows(), asServerRows(generated(5, 9, ItemShape::ItemMaster)));
     EXPECT_EQ(primaryKey(), "item_no");
+}
+
+TEST_F(GenDbOverServer, AnInterruptLeavesTheTableAsItWas)
+{
+    const std::vector<ItemRow> old = {item({"OLD1", "kept"})};
+    gendb::writeServerItems(database.connectionString(), old);
+    // Far more rows than get sent before the signal comes.
+    ToolProcess tool(GENDB_EXECUTABLE, {"--connection", database.connectionString(), "--rows", "10000000", "--force"},
+                     work.path(), output.path());
+    bool copying = false;
+    for (int attempt = 0; attempt < 1000 && !copying; ++attempt) {
+        copying = database.direct().scalar("select count(*) from pg_stat_activity where datname = '" + database.name()
+                                           + "' and query like 'COPY %'")
+                  != "0";
+        if (!copying)
+            ::usleep(10000);
+    }
+    ASSERT_TRUE(copying);
+
+    ASSERT_EQ(::kill(tool.pid(), SIGINT), 0);
+    const ToolResult result = tool.wait();
+
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_EQ(database.itemRows(), asServerRows(old));
 }
 
 TEST_F(GenDbOverServer, LoginFailuresNameTheDatabaseButNeverThePassword)
