@@ -213,7 +213,8 @@ std::string shapeLabel(const DatabaseResult& result)
 std::string measuredOn(const MachineInfo& machine)
 {
     return "itemload-bench " + machine.programVersion + " (" + machine.buildType + ", SQLite " + machine.sqliteVersion
-           + ", libpq " + machine.libpqVersion + ", Qt " + machine.qtVersion + ") on " + machine.cpu + ", " + std::to_string(machine.cores) + " cores";
+           + ", libpq " + machine.libpqVersion + ", Qt " + machine.qtVersion + ") on " + machine.cpu + ", "
+           + std::to_string(machine.cores) + " cores";
 }
 
 void printTable(std::ostream& out, const BenchReport& report)
@@ -258,9 +259,9 @@ void printJson(std::ostream& out, const BenchReport& report)
     for (std::size_t i = 0; i < report.results.size(); ++i) {
         const DatabaseResult& r = report.results[i];
         out << (i ? ", " : "") << "{\"database\": " << jsonString(r.database) << ", \"shape\": "
-            << (r.shape ? jsonString(shapeLabel(r)) : std::string("null")) << ", \"scan_mode\": " << jsonString(r.scanMode)
-            << ", \"server_version\": " << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null"))
-            << ", \"rows\": " << r.rows
+            << (r.shape ? jsonString(shapeLabel(r)) : std::string("null"))
+            << ", \"scan_mode\": " << jsonString(r.scanMode) << ", \"server_version\": "
+            << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"rows\": " << r.rows
             << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
             << jsonFigure("bulk", r.bulk, r.rows) << ", " << jsonFigure("row_by_row", r.rowByRow, r.rows)
             << ", \"bulk_vs_scan\": " << format("%.4f", ratio(r.bulk.median(), r.scan.median()))
