@@ -60,8 +60,9 @@ LoadMemory memoryOfLoad(app::TForm1& form, ui::TButton& button)
     return memory;
 }
 
-// The bytes of the values the cache holds.
-std::uint64_t payloadOf(const ds::TClientDataSet& cache)
+// The bytes of the texts the cache holds; none where it holds a value of another kind, whose
+// bytes need not be those of the text the scan read.
+std::optional<std::uint64_t> textPayloadOf(const ds::TClientDataSet& cache)
 {
     std::uint64_t bytes = 0;
     const std::size_t rows = cache.RecordCount();
@@ -70,8 +71,11 @@ std::uint64_t payloadOf(const ds::TClientDataSet& cache)
     for (std::size_t row = 0; row < rows; ++row)
         for (std::size_t column = 0; column < columns; ++column) {
             cache.GetCellValue(row, column, value);
-            if (!value.isNull())
-                bytes += value.rawText().size();
+            if (value.isNull())
+                continue;
+            if (!value.isText())
+                return std::nullopt;
+            bytes += value.rawText().size();
         }
     return bytes;
 }
@@ -111,7 +115,8 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             result.bulkCacheBytes = form->cd1->CacheBytes();
             checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
             if (i == 1)
-                checkBrought(step, shown, "bytes of values", payloadOf(*form->cd1), scanned.payloadBytes);
+                if (const auto payload = textPayloadOf(*form->cd1))
+                    checkBrought(step, shown, "bytes of values", *payload, scanned.payloadBytes);
 
             step = "the grid's paint";
             result.firstPaint.values.push_back(timed([&] { view->viewport()->repaint(); }));

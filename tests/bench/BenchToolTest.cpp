@@ -153,6 +153,23 @@ TEST_F(BenchToolTest, ConnectionStringOfAFileIsMeasuredThroughIt)
     EXPECT_FALSE(report["libpq_version"].toString().isEmpty());
 }
 
+TEST_F(BenchToolTest, ColumnsOfOtherTypesThanTextAreMeasuredToo)
+{
+    gendb::TableOptions numbers;
+    numbers.declaredTypes = {"varchar(20)", "varchar(50)", "integer", "real", "", "", "", "", "", ""};
+    gendb::writeItemDatabase(work / "typed.mdb",
+                             {gendb::ItemRow{{"A1", "bolt", "17", "2.5", "x", "", "", "", "", ""}},
+                              gendb::ItemRow{{"A2", "nut", "-3", "0.125", "y", "", "", "", "", ""}}},
+                             numbers);
+
+    const ToolResult result = run({"--db", "typed.mdb", "--repeat", "1", "--json"});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const QJsonArray results = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object()["results"].toArray();
+    ASSERT_EQ(results.size(), 1) << result.out;
+    EXPECT_EQ(results[0].toObject()["rows"].toInt(), 2);
+}
+
 TEST_F(BenchToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
 {
     const ToolResult result = run({"--repeat", "0"});
