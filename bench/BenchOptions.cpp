@@ -69,11 +69,17 @@ std::string usage()
     return "Usage: itemload-bench [OPTION]...\n"
            "Measure both loads of itemload (row by row, and in one piece) on a real main\n"
            "window against the database's own scan of the item query, and print a table.\n"
-           "Without --db it measures databases of each size in each shape, made once by\n"
-           "the generator and kept in the cache folder.\n"
+           "Without --db or --connection it measures databases of each size in each shape,\n"
+           "made once by the generator and kept in the cache folder.\n"
            "\n"
            "Options:\n"
-           "  --db FILE         measure this database instead\n"
+           "  --db FILE         measure this database file instead\n"
+           "  --connection STRING\n"
+           "                    measure the database that this connection string names\n"
+           "                    instead, as itemload's ITEMLOAD_CONNECTION would: the\n"
+           "                    window opens it, and the scan of a PostgreSQL database\n"
+           "                    reads the item query in libpq's single-row mode; its\n"
+           "                    Password is shown nowhere\n"
            "  --rows N[,N...]   sizes of the generated databases, at most "
            + std::to_string(gendb::kMaxGeneratedRows)
            + "\n"
@@ -96,8 +102,9 @@ std::string usage()
              "\n"
              "Exit status:\n"
              "  0  everything was measured\n"
-             "  1  an error: a database missing, damaged or not readable, a load that\n"
-             "     failed, no room for a generated database\n"
+             "  1  an error: a database missing, damaged, not readable or not reached, a\n"
+             "     load that failed or brought other rows than the scan read, no room\n"
+             "     for a generated database\n"
              "  2  a bad command line\n";
 }
 
@@ -130,6 +137,11 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
         };
         if (name == "--db")
             options.database = value();
+        else if (name == "--connection") {
+            options.connection = value();
+            if (options.connection->find_first_not_of(" \t") == std::string::npos)
+                throw UsageError("--connection needs a connection string, not an empty one");
+        }
         else if (name == "--rows") {
             options.rowCounts = parseRowCounts(value());
             rowsGiven = true;
@@ -156,12 +168,16 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
         else if (name == "--version")
             flag(options.showVersion);
         else if (argument.starts_with("-"))
-            throw UsageError("unknown option '" + argument + "'");
+            throw UsageError("unknown option '" + name + "'"); // a value given with it may be a password
         else
             throw UsageError("unexpected argument '" + argument + "'");
     }
-    if (options.database && (rowsGiven || shapeGiven))
-        throw UsageError(std::string("--db excludes ") + (rowsGiven ? "--rows" : "--shape"));
+    if (options.database && options.connection)
+        throw UsageError("--connection excludes --db");
+    for (const auto& [given, option] : {std::pair{options.database.has_value(), "--db"},
+                                        std::pair{options.connection.has_value(), "--connection"}})
+        if (given && (rowsGiven || shapeGiven))
+            throw UsageError(std::string(option) + " excludes " + (rowsGiven ? "--rows" : "--shape"));
     if (options.json && options.markdown)
         throw UsageError("--json excludes --markdown");
     return options;

@@ -16,6 +16,7 @@ struct BenchOptions {
     bool showVersion = false;                                   // --version
     bool cleanCache = false;                                    // --clean-cache
     std::optional<std::string> database;                        // --db FILE, as given
+    std::optional<std::string> connection;                      // --connection STRING
     std::vector<std::size_t> rowCounts{10000, 100000, 1000000}; // --rows N[,N...]
     std::vector<gendb::ItemShape> shapes{gendb::kItemShapes[0], gendb::kItemShapes[1]}; // --shape
     int repeat = 5;                                             // --repeat K
@@ -34,6 +35,7 @@ public:
 inline constexpr int kMaxRepeat = 1000;
 
 // The arguments after the program name; `--name=value` is taken as well as `--name value`.
+// No error quotes the value of --connection, which may hold a password.
 BenchOptions parseOptions(const std::vector<std::string>& arguments);
 
 // $XDG_CACHE_HOME/itemload-bench, else ~/.cache/itemload-bench.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 
@@ -59,18 +60,39 @@ LoadMemory memoryOfLoad(app::TForm1& form, ui::TButton& button)
     return memory;
 }
 
-} // namespace
-
-DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress)
+// The bytes of the texts the cache holds; none where it holds a value of another kind, whose
+// bytes need not be those of the text the scan read.
+std::optional<std::uint64_t> textPayloadOf(const ds::TClientDataSet& cache)
 {
-    const std::string& shown = database.shownPath;
-    DatabaseResult result;
-    result.shape = database.shape;
-    const std::filesystem::path file = std::filesystem::absolute(shown);
-    result.database = file.string();
-    DatabaseFolder folder(file, shown);
+    std::uint64_t bytes = 0;
+    const std::size_t rows = cache.RecordCount();
+    const std::size_t columns = cache.Fields().Count();
+    core::Variant value;
+    for (std::size_t row = 0; row < rows; ++row)
+        for (std::size_t column = 0; column < columns; ++column) {
+            cache.GetCellValue(row, column, value);
+            if (value.isNull())
+                continue;
+            if (!value.isText())
+                return std::nullopt;
+            bytes += value.rawText().size();
+        }
+    return bytes;
+}
 
-    // What the window and the loads say names the link; the user knows only the path given.
+// A load that brings other rows than the scan read is no fair comparison.
+void checkBrought(const std::string& load, const std::string& shown, const std::string& what, std::uint64_t brought,
+                  std::uint64_t scanned)
+{
+    if (brought != scanned)
+        throw BenchError(load + " of '" + shown + "' brought " + std::to_string(brought) + " " + what
+                         + ", the scan read " + std::to_string(scanned));
+}
+
+// `shown` names the database in errors; `shownError` makes a load's error fit to show.
+void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& shown, int repeat,
+                  const ProgressReport& progress, const std::function<std::string(std::string)>& shownError)
+{
     std::string step = "the window";
     try {
         auto form = std::make_unique<app::TForm1>();
@@ -83,7 +105,7 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
             step = "the scan";
             progress("scan" + run);
             ScanResult scanned;
-            result.scan.values.push_back(timed([&] { scanned = scanItems(file, shown); }));
+            result.scan.values.push_back(timed([&] { scanned = scan.run(); }));
             result.rows = scanned.rows;
             result.payloadBytes = scanned.payloadBytes;
 
@@ -91,6 +113,10 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
             progress("bulk load" + run);
             result.bulk.values.push_back(timed([&] { form->Button5->Click(); }));
             result.bulkCacheBytes = form->cd1->CacheBytes();
+            checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
+            if (i == 1)
+                if (const auto payload = textPayloadOf(*form->cd1))
+                    checkBrought(step, shown, "bytes of values", *payload, scanned.payloadBytes);
 
             step = "the grid's paint";
             result.firstPaint.values.push_back(timed([&] { view->viewport()->repaint(); }));
@@ -103,6 +129,7 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
             progress("row-by-row load" + run);
             result.rowByRow.values.push_back(timed([&] { form->Button1->Click(); }));
             result.rowByRowCacheBytes = form->cd1->CacheBytes();
+            checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
         }
 
         step = "the row-by-row load (查詢)";
@@ -118,8 +145,41 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
     } catch (const BenchError&) {
         throw;
     } catch (const std::exception& error) {
-        throw BenchError(step + " of '" + shown + "' failed: " + replaced(error.what(), folder.link().string(), shown));
+        throw BenchError(step + " of '" + shown + "' failed: " + shownError(error.what()));
     }
+}
+
+} // namespace
+
+DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress)
+{
+    DatabaseResult result;
+    result.shape = database.shape;
+    if (database.connection) {
+        const std::string& shown = database.connection->shown;
+        result.database = shown;
+        std::unique_ptr<ItemScan> scan;
+        try {
+            scan = scanFor(*database.connection);
+        } catch (const std::exception& error) {
+            throw BenchError("the scan of '" + shown + "' cannot start: " + error.what());
+        }
+        result.scanMode = scan->mode();
+        result.serverVersion = scan->serverVersion();
+        measureLoads(result, *scan, shown, repeat, progress, [](std::string message) { return message; });
+        return result;
+    }
+
+    const std::string& shown = database.shownPath;
+    const std::filesystem::path file = std::filesystem::absolute(shown);
+    result.database = file.string();
+    DatabaseFolder folder(file, shown);
+    FileScan scan(file, shown);
+    result.scanMode = scan.mode();
+    // What the window and the loads say names the link; the user knows only the path given.
+    measureLoads(result, scan, shown, repeat, progress, [&](std::string message) {
+        return replaced(std::move(message), folder.link().string(), shown);
+    });
     return result;
 }
 

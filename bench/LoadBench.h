@@ -1,4 +1,5 @@
 #pragma once
+#include "ConnectionTarget.h"
 #include "Samples.h"
 
 #include "gendb/ItemShape.h"
@@ -12,16 +13,20 @@
 
 namespace bench {
 
-// A database to measure: the path as the user gave it (or as the bench made it), and
-// the shape it was generated in, where known.
+// A database to measure: a file, by the path as the user gave it (or as the bench made
+// it) and the shape it was generated in, where known; or a connection string, which
+// the window takes from ITEMLOAD_CONNECTION, as the caller has set it.
 struct MeasuredDatabase {
     std::string shownPath;
     std::optional<gendb::ItemShape> shape;
+    std::optional<ConnectionTarget> connection; // set: measured through it, shownPath unused
 };
 
 struct DatabaseResult {
-    std::string database; // absolute
+    std::string database; // the file's absolute path, or the connection string without its password
     std::optional<gendb::ItemShape> shape;
+    std::string scanMode;                     // as ItemScan::mode() names it
+    std::optional<std::string> serverVersion; // for a server
     std::size_t rows = 0;
     std::uint64_t payloadBytes = 0;
     Samples scan;
@@ -44,8 +49,9 @@ struct DatabaseResult {
 using ProgressReport = std::function<void(const std::string& step)>;
 
 // Measures one database on a real main window: scan, bulk and row-by-row loads
-// interleaved `repeat` times, so that a noisy machine hits all alike. Every failure
-// throws BenchError naming database.shownPath.
+// interleaved `repeat` times, so that a noisy machine hits all alike. Each load must
+// bring the rows the scan read, and the bulk load the scan's payload too. Every
+// failure throws BenchError naming the database as shown (never with a password).
 DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress);
 
 // Seconds to create the main window, show it and paint it once.

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <fstream>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <thread>
 
@@ -35,6 +36,8 @@ MachineInfo machineInfo()
     info.cpu = cpuModel();
     info.cores = std::thread::hardware_concurrency();
     info.sqliteVersion = sqlite3_libversion();
+    const int libpq = PQlibVersion();
+    info.libpqVersion = std::to_string(libpq / 10000) + "." + std::to_string(libpq % 10000);
     info.qtVersion = qVersion();
     info.buildType = buildinfo::kBuildType.empty() ? "unknown" : std::string(buildinfo::kBuildType);
     info.programVersion = buildinfo::versionWord();

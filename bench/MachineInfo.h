@@ -8,6 +8,7 @@ struct MachineInfo {
     std::string cpu; // the model name from /proc/cpuinfo
     unsigned cores = 0;
     std::string sqliteVersion;
+    std::string libpqVersion;
     std::string qtVersion;
     std::string buildType;
     std::string programVersion; // with the commit where the build knows it

@@ -127,13 +127,31 @@ std::string runsLine(const BenchReport& report)
     return "medians of " + std::to_string(report.repeat) + " interleaved runs, (min-max) beside them";
 }
 
-// The databases the user gave, which the tables show as shape "-".
+// What each scan mode means, as the table's header names it.
+std::string scanModeText(const std::string& mode)
+{
+    if (mode == "sqlite3_step")
+        return "the item query prepared and stepped with the SQLite C API, each value read as text";
+    if (mode == "libpq single-row")
+        return "the item query on a connection of its own in libpq's single-row mode (PQsetSingleRowMode), "
+               "each value's text and length read";
+    return mode;
+}
+
+// The databases the user gave, which the tables show as shape "-", and the scans' modes.
 std::string givenDatabases(const BenchReport& report)
 {
     std::string lines;
-    for (const DatabaseResult& r : report.results)
+    std::vector<std::string> modes;
+    for (const DatabaseResult& r : report.results) {
         if (!r.shape)
-            lines += "database: " + r.database + "\n";
+            lines += "database: " + r.database + (r.serverVersion ? " (PostgreSQL " + *r.serverVersion + ")" : "")
+                     + "\n";
+        if (std::find(modes.begin(), modes.end(), r.scanMode) == modes.end())
+            modes.push_back(r.scanMode);
+    }
+    for (const std::string& mode : modes)
+        lines += "scan (" + mode + "): " + scanModeText(mode) + "\n";
     return lines;
 }
 
@@ -195,7 +213,8 @@ std::string shapeLabel(const DatabaseResult& result)
 std::string measuredOn(const MachineInfo& machine)
 {
     return "itemload-bench " + machine.programVersion + " (" + machine.buildType + ", SQLite " + machine.sqliteVersion
-           + ", Qt " + machine.qtVersion + ") on " + machine.cpu + ", " + std::to_string(machine.cores) + " cores";
+           + ", libpq " + machine.libpqVersion + ", Qt " + machine.qtVersion + ") on " + machine.cpu + ", "
+           + std::to_string(machine.cores) + " cores";
 }
 
 void printTable(std::ostream& out, const BenchReport& report)
@@ -212,9 +231,12 @@ void printTable(std::ostream& out, const BenchReport& report)
 
 void printMarkdown(std::ostream& out, const BenchReport& report)
 {
-    out << measuredOn(report.machine) << "; " << runsLine(report) << ".\n\n" << givenDatabases(report);
-    if (!givenDatabases(report).empty())
-        out << '\n';
+    out << measuredOn(report.machine) << "; " << runsLine(report) << ".\n\n";
+    std::string given = givenDatabases(report);
+    // Lines of their own in Markdown too.
+    for (std::size_t at = given.find('\n'); at != std::string::npos; at = given.find('\n', at + 3))
+        given.replace(at, 1, "  \n");
+    out << given << '\n';
     printMarkdownTable(out, timesTable(report));
     out << '\n';
     printMarkdownTable(out, memoryTable(report));
@@ -230,13 +252,16 @@ void printJson(std::ostream& out, const BenchReport& report)
     const MachineInfo& m = report.machine;
     out << "{\"program\": \"itemload-bench\", \"version\": " << jsonString(m.programVersion)
         << ", \"build_type\": " << jsonString(m.buildType) << ", \"sqlite_version\": " << jsonString(m.sqliteVersion)
+        << ", \"libpq_version\": " << jsonString(m.libpqVersion)
         << ", \"qt_version\": " << jsonString(m.qtVersion) << ", \"machine\": {\"cpu\": " << jsonString(m.cpu)
         << ", \"cores\": " << m.cores << "}, \"repeat\": " << report.repeat
         << ", \"startup_seconds\": " << format("%.6f", report.startUpSeconds) << ", \"results\": [";
     for (std::size_t i = 0; i < report.results.size(); ++i) {
         const DatabaseResult& r = report.results[i];
         out << (i ? ", " : "") << "{\"database\": " << jsonString(r.database) << ", \"shape\": "
-            << (r.shape ? jsonString(shapeLabel(r)) : std::string("null")) << ", \"rows\": " << r.rows
+            << (r.shape ? jsonString(shapeLabel(r)) : std::string("null"))
+            << ", \"scan_mode\": " << jsonString(r.scanMode) << ", \"server_version\": "
+            << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"rows\": " << r.rows
             << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
             << jsonFigure("bulk", r.bulk, r.rows) << ", " << jsonFigure("row_by_row", r.rowByRow, r.rows)
             << ", \"bulk_vs_scan\": " << format("%.4f", ratio(r.bulk.median(), r.scan.median()))

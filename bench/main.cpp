@@ -1,6 +1,7 @@
 #include "BenchError.h"
 #include "BenchOptions.h"
 #include "CacheDatabases.h"
+#include "ConnectionTarget.h"
 #include "DatabaseCheck.h"
 #include "LoadBench.h"
 #include "MachineInfo.h"
@@ -45,10 +46,17 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
 {
     if (options.database)
         bench::checkDatabaseFile(*options.database);
+    std::optional<bench::ConnectionTarget> connection;
+    if (options.connection)
+        connection = bench::connectionTarget(*options.connection);
     // The loads run on a real main window; no screen is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The window must open the link in its current folder, whatever a user's settings name.
-    unsetenv("ITEMLOAD_CONNECTION");
+    // The window must open the connection given, or else the link in its current folder,
+    // whatever a user's settings name.
+    if (options.connection)
+        setenv("ITEMLOAD_CONNECTION", options.connection->c_str(), 1);
+    else
+        unsetenv("ITEMLOAD_CONNECTION");
 
     qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderNote);
     ui::TApplication application(argc, argv);
@@ -63,14 +71,16 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
 
     // Each database with what the progress line calls it.
     std::vector<std::pair<bench::MeasuredDatabase, std::string>> databases;
-    if (options.database)
-        databases.push_back({{*options.database, std::nullopt}, *options.database});
+    if (connection)
+        databases.push_back({{{}, std::nullopt, connection}, connection->name});
+    else if (options.database)
+        databases.push_back({{*options.database, std::nullopt, std::nullopt}, *options.database});
     else
         for (std::size_t rows : options.rowCounts)
             for (gendb::ItemShape shape : options.shapes) {
                 const auto file = bench::cachedDatabase(options.cacheFolder, shape, rows,
                                                         [&](const std::string& what) { progress.show(what); });
-                databases.push_back({{file.string(), shape},
+                databases.push_back({{file.string(), shape, std::nullopt},
                                      std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
             }
 

@@ -1,6 +1,7 @@
 #include "gendb/CommandLine.h"
 #include "gendb/InterruptCleanup.h"
 #include "gendb/ItemDatabase.h"
+#include "gendb/ServerItemTable.h"
 
 #include "ProgramVersion.h"
 
@@ -22,6 +23,13 @@ int main(int argc, char** argv)
         gendb::installInterruptCleanup();
         gendb::TableOptions options;
         options.shape = command.shape;
+        if (command.connection) {
+            const std::string database = gendb::generateServerItems(*command.connection, command.rows, command.seed,
+                                                                    command.overwrite, options);
+            std::cout << "Wrote " << command.rows << " items to " << options.tableName << " in the database '"
+                      << database << "'\n";
+            return 0;
+        }
         gendb::generateItemDatabase(command.file, command.rows, command.seed, command.overwrite, options);
         std::cout << "Wrote " << command.rows << " items to " << command.file.string() << '\n';
         return 0;

@@ -50,6 +50,19 @@ TEST(BenchOptionsTest, AcceptedCommandLines)
     }
 }
 
+TEST(BenchOptionsTest, ConnectionStringIsTakenWholeAndExcludesTheGeneratedDatabases)
+{
+    const std::string text = "Provider=PostgreSQL;Data Source=/run/pg;Initial Catalog=items;Password=a=b;c";
+    for (const auto& arguments : {std::vector<std::string>{"--connection", text, "--repeat", "2"},
+                                  std::vector<std::string>{"--connection=" + text, "--repeat", "2"}}) {
+        const BenchOptions options = parseOptions(arguments);
+        EXPECT_EQ(options.connection, text);
+        EXPECT_EQ(options.database, std::nullopt);
+        EXPECT_EQ(options.repeat, 2);
+    }
+    EXPECT_EQ(parseOptions({}).connection, std::nullopt);
+}
+
 TEST(BenchOptionsTest, FlagsThatEndTheProgramEarly)
 {
     EXPECT_TRUE(parseOptions({"-h"}).showHelp);
@@ -94,6 +107,13 @@ TEST(BenchOptionsTest, RejectionNamesTheArgumentInOneLine)
         {{"--db", "a", "--rows", "5"}, "--db excludes --rows"},
         {{"--shape", "default", "--db", "a"}, "--db excludes --shape"},
         {{"--json", "--markdown"}, "--json excludes --markdown"},
+        {{"--connection", ""}, "--connection needs a connection string, not an empty one"},
+        {{"--connection", " "}, "--connection needs a connection string, not an empty one"},
+        {{"--connection"}, "--connection needs a value"},
+        {{"--connection", "Password=secret", "--db", "a"}, "--connection excludes --db"},
+        {{"--connection", "Password=secret", "--rows", "5"}, "--connection excludes --rows"},
+        {{"--shape", "default", "--connection", "Password=secret"}, "--connection excludes --shape"},
+        {{"--conection=Provider=PostgreSQL;Password=secret"}, "unknown option '--conection'"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
         {{"db1.mdb"}, "unexpected argument 'db1.mdb'"},

@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "TerminalRun.h"
 #include "ToolProcess.h"
 
 #include "gendb/ItemDatabase.h"
@@ -10,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <pty.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -106,6 +105,18 @@ TEST_F(BenchToolTest, EveryFailureNamesThePathGivenAndExitsWithOne)
              + "' (TMPDIR): No such file or directory\n"},
         {{"--db", "good.mdb"}, {{"TMPDIR", (work / "plain-file").string()}},
          "cannot make a temporary folder in '" + (work / "plain-file").string() + "' (TMPDIR): Not a directory\n"},
+        {{"--connection", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=missing.mdb;Password=secret"}, {},
+         "the scan of 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=missing.mdb' cannot start: no database at "
+         "'missing.mdb': there is no such file\n"},
+        {{"--connection", "Provider=Microsoft.Jet.OLEDB.4.0;Password=secret"}, {},
+         "the scan of 'Provider=Microsoft.Jet.OLEDB.4.0' cannot start: the connection string names no database "
+         "file (Data Source)\n"},
+        {{"--connection", "Provider=Other;Data Source=x;Password=secret"}, {},
+         "the scan of 'Provider=Other;Data Source=x' cannot start: no scan to measure against for the provider "
+         "'Other': the bench knows PostgreSQL and Microsoft.Jet.OLEDB.4.0\n"},
+        {{"--connection", "Provider=PostgreSQL;Password=secret;junk"}, {},
+         "the connection string is not one of Key=Value settings separated by ';' (Invalid connection string "
+         "attribute)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -114,8 +125,49 @@ TEST_F(BenchToolTest, EveryFailureNamesThePathGivenAndExitsWithOne)
         EXPECT_EQ(result.err.rfind("itemload-bench: " + c.message, 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.err.find("itemload-bench-"), std::string::npos) << "names the bench's own link";
+        EXPECT_EQ(result.err.find("secret"), std::string::npos) << "shows the password";
         EXPECT_EQ(result.out, "");
     }
+}
+
+TEST_F(BenchToolTest, ConnectionStringOfAFileIsMeasuredThroughIt)
+{
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    gendb::generateItemDatabase(work / "other.mdb", 7);
+    const std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=good.mdb;Persist Security Info=False";
+    // The bench's own string beats one in the environment, which would bring 7 rows where the scan reads 20.
+    const ToolResult result =
+        run({"--connection", connection, "--repeat", "1", "--json"},
+            {{"ITEMLOAD_CONNECTION", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=other.mdb"}});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object();
+    const QJsonArray results = report["results"].toArray();
+    ASSERT_EQ(results.size(), 1) << result.out;
+    const QJsonObject r = results[0].toObject();
+    EXPECT_EQ(r["database"].toString().toStdString(), connection);
+    EXPECT_EQ(r["scan_mode"].toString().toStdString(), "sqlite3_step");
+    EXPECT_TRUE(r["shape"].isNull());
+    EXPECT_TRUE(r["server_version"].isNull());
+    EXPECT_EQ(r["rows"].toInt(), 20);
+    EXPECT_FALSE(report["libpq_version"].toString().isEmpty());
+}
+
+TEST_F(BenchToolTest, ColumnsOfOtherTypesThanTextAreMeasuredToo)
+{
+    gendb::TableOptions numbers;
+    numbers.declaredTypes = {"varchar(20)", "varchar(50)", "integer", "real", "", "", "", "", "", ""};
+    gendb::writeItemDatabase(work / "typed.mdb",
+                             {gendb::ItemRow{{"A1", "bolt", "17", "2.5", "x", "", "", "", "", ""}},
+                              gendb::ItemRow{{"A2", "nut", "-3", "0.125", "y", "", "", "", "", ""}}},
+                             numbers);
+
+    const ToolResult result = run({"--db", "typed.mdb", "--repeat", "1", "--json"});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const QJsonArray results = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object()["results"].toArray();
+    ASSERT_EQ(results.size(), 1) << result.out;
+    EXPECT_EQ(results[0].toObject()["rows"].toInt(), 2);
 }
 
 TEST_F(BenchToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
@@ -169,6 +221,7 @@ TEST_F(BenchToolTest, JsonHoldsEverySampleOfBothShapesAndTheMachine)
                                 "bulk_rss_growth_bytes", "bulk_cache_bytes", "scan_seconds_min", "scan_seconds_max"})
             EXPECT_TRUE(r[key].isDouble()) << key;
         EXPECT_LE(r["scan_seconds_min"].toDouble(), r["scan_seconds"].toDouble());
+        EXPECT_EQ(r["scan_mode"].toString().toStdString(), "sqlite3_step");
     }
     EXPECT_TRUE(std::filesystem::exists(work / "cache" / "items-item-master-60.mdb"));
 }
@@ -214,29 +267,12 @@ TEST_F(BenchToolTest, CleanCacheRemovesOnlyTheGeneratedDatabases)
 TEST_F(BenchToolTest, ProgressIsOneUpdatingLineOnATerminal)
 {
     gendb::generateItemDatabase(work / "good.mdb", 50);
-    int terminal = -1;
-    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        if (::chdir(work.path().c_str()) != 0)
-            ::_exit(127);
-        // stdout to a file, so that only stderr reaches the terminal.
-        const int out = ::open((output / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || ::dup2(out, 1) < 0)
-            ::_exit(127);
-        ::execl(BENCH_EXECUTABLE, BENCH_EXECUTABLE, "--db", "good.mdb", "--repeat", "2", nullptr);
-        ::_exit(127);
-    }
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, std::size_t(n));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(terminal);
+    const benchtest::TerminalResult result =
+        benchtest::runOnTerminal(BENCH_EXECUTABLE, {"--db", "good.mdb", "--repeat", "2"}, work.path(),
+                                 output / "out.txt", {{"XDG_RUNTIME_DIR", runtime.string()}});
+    const std::string& shown = result.shown;
 
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    ASSERT_TRUE(result.exitedWithZero) << shown;
     for (const char* step : {"good.mdb: scan, run 1 of 2", "good.mdb: bulk load, run 2 of 2",
                              "good.mdb: row-by-row load, run 2 of 2"})
         EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;

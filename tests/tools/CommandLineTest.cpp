@@ -44,6 +44,17 @@ TEST(CommandLineTest, AcceptedCommandLines)
     }
 }
 
+TEST(CommandLineTest, ConnectionStringIsTakenWholeInPlaceOfTheFile)
+{
+    const std::string_view text = "Provider=PostgreSQL;Initial Catalog=items;Password=a=b;c";
+    const GenDbCommand command = parseCommandLine({"--connection", text, "--rows", "7", "--force"});
+    EXPECT_EQ(command.connection, std::string(text));
+    EXPECT_EQ(command.rows, 7u);
+    EXPECT_EQ(command.overwrite, Overwrite::Yes);
+    EXPECT_EQ(parseCommandLine({"--connection=Provider=PostgreSQL"}).connection, "Provider=PostgreSQL");
+    EXPECT_EQ(parseCommandLine({}).connection, std::nullopt);
+}
+
 TEST(CommandLineTest, HelpIsAsked)
 {
     for (std::string_view help : {"--help", "-h"})
@@ -65,6 +76,10 @@ TEST(CommandLineTest, RejectionNamesTheArgumentInOneLine)
         {{"--rows", "12x"}, "--rows needs a whole number, not '12x'"},
         {{"--shape", "wide"}, "--shape takes default or item-master, not 'wide'"},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--conection=Provider=PostgreSQL;Password=secret"}, "unknown option '--conection'"},
+        {{"--connection", "Password=secret", "a.mdb"}, "--connection excludes FILE"},
+        {{"--connection", ""}, "--connection needs a connection string, not an empty one"},
+        {{"--connection"}, "--connection needs a value"},
     };
     for (const auto& [arguments, message] : cases) {
         try {

@@ -67,6 +67,11 @@ GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments)
                 if (!shape)
                     throw UsageError("--shape takes default or item-master, not '" + std::string(text) + "'");
                 command.shape = *shape;
+            } else if (name == "--connection") {
+                const std::string_view text = takeValue();
+                if (text.find_first_not_of(" \t") == std::string_view::npos)
+                    throw UsageError("--connection needs a connection string, not an empty one");
+                command.connection = std::string(text);
             } else if (name == "--seed")
                 command.seed = parseNumber(name, takeValue());
             else if (name == "--force") {
@@ -78,8 +83,8 @@ GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments)
             } else if (name == "--version") {
                 refuseValue();
                 command.showVersion = true;
-            } else
-                throw UsageError("unknown option '" + std::string(argument) + "'");
+            } else // without a value given with it, which may be a password
+                throw UsageError("unknown option '" + std::string(name) + "'");
             continue;
         }
         if (haveFile)
@@ -89,14 +94,18 @@ GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments)
         command.file = std::filesystem::path(argument);
         haveFile = true;
     }
+    if (command.connection && haveFile)
+        throw UsageError("--connection excludes FILE");
     return command;
 }
 
 std::string usageText()
 {
     return "Usage: itemload-gendb [OPTION]... [FILE]\n"
+           "  or:  itemload-gendb --connection STRING [OPTION]...\n"
            "Write an item database (table bas_item_master) of generated items to FILE,\n"
-           "by default db1.mdb in the current folder.\n"
+           "by default db1.mdb in the current folder, or into the PostgreSQL database that\n"
+           "the connection string STRING names.\n"
            "\n"
            "Options:\n"
            "  --rows N       number of items, at most "
@@ -108,13 +117,19 @@ std::string usageText()
              "                 Traditional Chinese, longer values) (default 'default')\n"
              "  --seed S       seed of the generated values; the same seed gives the same\n"
              "                 items (default 1)\n"
-             "  --force        replace FILE if it already exists\n"
+             "  --force        replace FILE, or the table, if it already exists\n"
+             "  --connection STRING\n"
+             "                    write into the PostgreSQL database that this connection\n"
+             "                    string (Provider=PostgreSQL) names instead of a file:\n"
+             "                    the table is created with the shape's column types and\n"
+             "                    filled with COPY in one transaction; its Password is\n"
+             "                    shown nowhere\n"
              "  -h, --help     show this help and exit\n"
              "  --version      show the version and exit\n"
              "\n"
              "Exit status:\n"
              "  0  the database was written\n"
-             "  1  an error; FILE is left as it was\n"
+             "  1  an error; FILE, or the database, is left as it was\n"
              "  2  a bad command line\n";
 }
 

@@ -6,17 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gendb {
 
-// What `itemload-gendb [OPTION]... [FILE]` asks for.
+// What `itemload-gendb [OPTION]... [FILE]` or `itemload-gendb --connection STRING [OPTION]...`
+// asks for.
 struct GenDbCommand {
     bool showHelp = false;
     bool showVersion = false;
     std::filesystem::path file = "db1.mdb";
+    std::optional<std::string> connection; // instead of the file: a PostgreSQL database
     std::size_t rows = 1000;
     std::uint64_t seed = 1;
     ItemShape shape = ItemShape::Default;
@@ -30,7 +33,8 @@ public:
 };
 
 // The arguments after the program name. Numbers are whole decimal numbers, nothing else;
-// --rows takes at most kMaxGeneratedRows.
+// --rows takes at most kMaxGeneratedRows. --connection excludes FILE; no error
+// quotes the connection string, which may hold a password.
 GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments);
 
 // The text of --help; the tool's manual page is made from it.

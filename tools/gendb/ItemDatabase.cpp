@@ -2,33 +2,14 @@
 
 #include "DiskRoom.h"
 #include "Sqlite.h"
+#include "TableDefinition.h"
 #include "TemporaryFile.h"
 
-#include <functional>
 #include <string_view>
 #include <system_error>
 
 namespace gendb {
 namespace {
-
-std::string quoteIdentifier(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"')
-            quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
-std::string_view defaultType(ItemShape shape, std::size_t column)
-{
-    if (shape == ItemShape::ItemMaster)
-        return column == 0 ? "varchar(20) PRIMARY KEY" : "varchar(50)";
-    return column == 0 ? "varchar(20)" : column == 1 ? "varchar(100)" : "varchar(255)";
-}
 
 // Rows go in by statements of this many rows each, which saves most of a statement's own cost per row.
 constexpr std::size_t kRowsPerInsert = 64;
@@ -42,34 +23,14 @@ struct TableStatements {
 
 TableStatements statementsFor(const TableOptions& options)
 {
-    std::vector<std::string_view> names(options.columnNames.begin(), options.columnNames.end());
-    if (names.empty())
-        names.assign(kItemColumns.begin(), kItemColumns.end());
-    if (names.size() > kItemColumns.size())
-        throw GenDbError("the item table has at most " + std::to_string(kItemColumns.size()) + " columns, not "
-                         + std::to_string(names.size()));
-    if (!options.declaredTypes.empty() && options.declaredTypes.size() != names.size())
-        throw GenDbError(std::to_string(options.declaredTypes.size()) + " column types given for "
-                         + std::to_string(names.size()) + " columns");
-
+    const TableDefinition definition(options);
     TableStatements statements;
-    statements.columnCount = names.size();
-    const std::string table = quoteIdentifier(options.tableName);
-    statements.create = "CREATE TABLE " + table + " (";
-    std::string insert = "INSERT INTO " + table + " (";
+    statements.columnCount = definition.columns.size();
+    statements.create = definition.create;
     std::string parameters;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view separator = i == 0 ? "" : ", ";
-        const std::string_view type = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
-        const std::string column = quoteIdentifier(names[i]);
-        statements.create.append(separator).append(column);
-        if (!type.empty())
-            statements.create.append(" ").append(type);
-        insert.append(separator).append(column);
-        parameters.append(separator).append("?");
-    }
-    statements.create.append(")");
-    insert.append(") VALUES ");
+    for (std::size_t i = 0; i < statements.columnCount; ++i)
+        parameters.append(i == 0 ? "?" : ", ?");
+    const std::string insert = "INSERT INTO " + definition.table + " " + definition.columnList() + " VALUES ";
     const std::string oneRow = "(" + parameters + ")";
     statements.insertOne = insert + oneRow;
     statements.insertMany = insert + oneRow;
@@ -99,9 +60,6 @@ void bindRow(SqliteStatement& insert, int firstParameter, const ItemRow& row, st
             insert.bindNull(parameter);
     }
 }
-
-// Makes row `index` in `row`, reusing what the row holds.
-using RowMaker = std::function<void(std::size_t index, ItemRow& row)>;
 
 // `bytesNeeded` is checked against the room on the file system before anything is written.
 void writeRows(const std::filesystem::path& file, std::size_t count, const RowMaker& makeRow,

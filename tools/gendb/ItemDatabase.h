@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct TableOptions {
     // written into the CREATE TABLE as it is ("" for a column without a type).
     std::vector<std::string> declaredTypes;
 };
+
+// Makes row `index` in `row`, reusing what the row holds.
+using RowMaker = std::function<void(std::size_t index, ItemRow& row)>;
 
 // Makes `file` a new SQLite database holding the item table with `rows`, all written in
 // one transaction into a temporary file that then takes the file's place. An existing

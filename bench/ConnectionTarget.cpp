@@ -1,0 +1,48 @@
+#include "ConnectionTarget.h"
+
+#include "BenchError.h"
+#include "DatabaseCheck.h"
+#include "ServerScan.h"
+
+#include "ado/OleException.h"
+#include "core/AsciiCase.h"
+
+#include <filesystem>
+
+namespace bench {
+
+ConnectionTarget connectionTarget(const std::string& connectionString)
+{
+    ConnectionTarget target;
+    try {
+        target.settings = ado::ConnectionString::parse(connectionString);
+    } catch (const ado::EOleException& error) {
+        throw BenchError(std::string("the connection string is not one of Key=Value settings separated by ';' (")
+                         + error.what() + ")");
+    }
+    target.shown = target.settings.without("Password").text();
+    const std::string source = target.settings.value("Data Source").value_or("");
+    const std::string catalog = target.settings.value("Initial Catalog").value_or("");
+    target.name = catalog.empty() ? source : source + "/" + catalog;
+    if (target.name.empty())
+        target.name = target.shown;
+    return target;
+}
+
+std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
+{
+    const std::string provider = target.settings.value("Provider").value_or("");
+    if (core::sameTextAscii(provider, "PostgreSQL"))
+        return std::make_unique<ServerScan>(target.settings);
+    if (core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0")) {
+        const std::string source = target.settings.value("Data Source").value_or("");
+        if (source.empty())
+            throw BenchError("the connection string names no database file (Data Source)");
+        checkDatabaseFile(source);
+        return std::make_unique<FileScan>(std::filesystem::absolute(source), source);
+    }
+    throw BenchError("no scan to measure against for the provider '" + provider
+                     + "': the bench knows PostgreSQL and Microsoft.Jet.OLEDB.4.0");
+}
+
+} // namespace bench

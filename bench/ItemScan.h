@@ -1,0 +1,34 @@
+#pragma once
+#include "DatabaseScan.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bench {
+
+// One way to read the item query's result to its end, every value touched and
+// nothing kept: the limit the loads are measured against. A failure throws.
+class ItemScan {
+public:
+    virtual ~ItemScan() = default;
+    virtual ScanResult run() = 0;
+    // How it reads, as the report names it.
+    virtual std::string mode() const = 0;
+    // The version of the server read from, e.g. "15.5"; none for a file.
+    virtual std::optional<std::string> serverVersion() const { return std::nullopt; }
+};
+
+// scanItems on a database file.
+class FileScan final : public ItemScan {
+public:
+    FileScan(std::filesystem::path file, std::string shownPath) : file_(std::move(file)), shown_(std::move(shownPath)) {}
+    ScanResult run() override { return scanItems(file_, shown_); }
+    std::string mode() const override { return "sqlite3_step"; }
+
+private:
+    std::filesystem::path file_;
+    std::string shown_;
+};
+
+} // namespace bench

@@ -1,0 +1,40 @@
+#include "ServerLogin.h"
+
+#include "GenDbError.h"
+
+#include "ado/OleException.h"
+#include "core/AsciiCase.h"
+
+namespace gendb {
+
+ado::ConnectionString serverSettings(const std::string& connectionString)
+{
+    ado::ConnectionString settings;
+    try {
+        settings = ado::ConnectionString::parse(connectionString);
+    } catch (const ado::EOleException& error) {
+        throw GenDbError(std::string("the connection string is not one of Key=Value settings separated by ';' (")
+                         + error.what() + ")");
+    }
+    const std::string provider = settings.value("Provider").value_or("");
+    if (!core::sameTextAscii(provider, "PostgreSQL"))
+        throw GenDbError("the connection string must name Provider=PostgreSQL, not "
+                         + (provider.empty() ? std::string("no provider") : "'" + provider + "'"));
+    return settings;
+}
+
+std::string shownConnectionString(const ado::ConnectionString& settings)
+{
+    return settings.without("Password").text();
+}
+
+std::unique_ptr<ado::postgres::ServerConnection> connectToServer(const ado::ConnectionString& settings)
+{
+    try {
+        return std::make_unique<ado::postgres::ServerConnection>(ado::postgres::ConnectParameters(settings));
+    } catch (const ado::EOleException& error) {
+        throw GenDbError(error.what());
+    }
+}
+
+} // namespace gendb

@@ -1,0 +1,22 @@
+#pragma once
+#include "ado/ConnectionString.h"
+#include "ado/postgres/ServerConnection.h"
+
+#include <memory>
+#include <string>
+
+namespace gendb {
+
+// The settings of a connection string to a PostgreSQL database. Throws GenDbError,
+// which never quotes the string (it may hold a password), unless it parses and
+// names Provider=PostgreSQL.
+ado::ConnectionString serverSettings(const std::string& connectionString);
+
+// The settings without Password, as a connection string again: fit to be shown.
+std::string shownConnectionString(const ado::ConnectionString& settings);
+
+// A connection made as the PostgreSQL provider makes its own. A failure throws
+// GenDbError with the provider's message, which names the database, not the password.
+std::unique_ptr<ado::postgres::ServerConnection> connectToServer(const ado::ConnectionString& settings);
+
+} // namespace gendb

@@ -1,0 +1,78 @@
+#include "TableDefinition.h"
+
+#include "core/AsciiCase.h"
+
+namespace gendb {
+namespace {
+
+std::string_view defaultType(ItemShape shape, std::size_t column)
+{
+    if (shape == ItemShape::ItemMaster)
+        return column == 0 ? "varchar(20) PRIMARY KEY" : "varchar(50)";
+    return column == 0 ? "varchar(20)" : column == 1 ? "varchar(100)" : "varchar(255)";
+}
+
+constexpr std::string_view kKeySuffix = " PRIMARY KEY";
+
+bool endsWithKey(std::string_view type)
+{
+    return type.size() >= kKeySuffix.size()
+           && core::sameTextAscii(type.substr(type.size() - kKeySuffix.size()), kKeySuffix);
+}
+
+} // namespace
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"')
+            quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+TableDefinition::TableDefinition(const TableOptions& options) : table(quoteIdentifier(options.tableName))
+{
+    std::vector<std::string_view> names(options.columnNames.begin(), options.columnNames.end());
+    if (names.empty())
+        names.assign(kItemColumns.begin(), kItemColumns.end());
+    if (names.size() > kItemColumns.size())
+        throw GenDbError("the item table has at most " + std::to_string(kItemColumns.size()) + " columns, not "
+                         + std::to_string(names.size()));
+    if (!options.declaredTypes.empty() && options.declaredTypes.size() != names.size())
+        throw GenDbError(std::to_string(options.declaredTypes.size()) + " column types given for "
+                         + std::to_string(names.size()) + " columns");
+
+    create = "CREATE TABLE " + table + " (";
+    createWithoutKey = create;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string_view type = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
+        columns.push_back(quoteIdentifier(names[i]));
+        const std::string_view separator = i == 0 ? "" : ", ";
+        create.append(separator).append(columns.back());
+        createWithoutKey.append(separator).append(columns.back());
+        if (!type.empty())
+            create.append(" ").append(type);
+        if (endsWithKey(type) && addKey.empty()) {
+            type.remove_suffix(kKeySuffix.size());
+            addKey = "ALTER TABLE " + table + " ADD PRIMARY KEY (" + columns.back() + ")";
+        }
+        if (!type.empty())
+            createWithoutKey.append(" ").append(type);
+    }
+    create.append(")");
+    createWithoutKey.append(")");
+}
+
+std::string TableDefinition::columnList() const
+{
+    std::string list = "(";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        list.append(i == 0 ? "" : ", ").append(columns[i]);
+    return list + ")";
+}
+
+} // namespace gendb
