@@ -20,18 +20,19 @@ namespace {
 
 // A non-null value of a text column as it is stored: the declared length is the
 // column's size, never a cut. A float keeps the shortest text that reads back
-// as the same number, as floats show everywhere else.
-template <class Sink>
-void readText(sqlite3_stmt* statement, int index, sqlite3_value* value, int storage, Sink& sink)
+// as the same number, as floats show everywhere else; it is made in
+// `floatText`, which must outlive the view.
+inline std::string_view storedText(sqlite3_stmt* statement, int index, sqlite3_value* value, int storage,
+                                   std::string& floatText)
 {
     if (storage == SQLITE_FLOAT) [[unlikely]] {
-        sink.text(core::formatFloat(sqlite3_value_double(value)));
-        return;
+        floatText = core::formatFloat(sqlite3_value_double(value));
+        return floatText;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!text) [[unlikely]]
         failOutOfMemory(statement, index);
-    sink.text(std::string_view(text, std::size_t(sqlite3_value_bytes(value))));
+    return {text, std::size_t(sqlite3_value_bytes(value))};
 }
 
 // One column of the current row, converted to the column's type and handed to
@@ -48,7 +49,8 @@ void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, S
         return;
     }
     if (desc.type == ds::FieldType::WideString) [[likely]] {
-        readText(statement, index, value, storage, sink);
+        std::string floatText;
+        sink.text(storedText(statement, index, value, storage, floatText));
         return;
     }
     const ColumnValue column(statement, value, desc.name);
@@ -151,17 +153,7 @@ void Cursor::writeTextRow(ds::PacketWriter& writer) const
         sqlite3_value* value = sqlite3_column_value(statement, int(i));
         const int storage = sqlite3_value_type(value);
         std::string_view& text = rowTexts_[i];
-        if (storage == SQLITE_NULL) {
-            text = {};
-        } else if (storage == SQLITE_FLOAT) [[unlikely]] {
-            floatTexts_[i] = core::formatFloat(sqlite3_value_double(value));
-            text = floatTexts_[i];
-        } else {
-            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            if (!data) [[unlikely]]
-                failOutOfMemory(statement, int(i));
-            text = {data, std::size_t(sqlite3_value_bytes(value))};
-        }
+        text = storage == SQLITE_NULL ? std::string_view() : storedText(statement, int(i), value, storage, floatTexts_[i]);
         bytes += text.size();
     }
     char* out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
