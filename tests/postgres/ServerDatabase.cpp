@@ -1,5 +1,6 @@
 #include "ServerDatabase.h"
 
+#include "gendb/CopyText.h"
 #include "gendb/ItemGenerator.h"
 
 #include <atomic>
@@ -14,24 +15,6 @@ namespace {
 {
     throw std::runtime_error("test statement failed: " + std::string(PQerrorMessage(connection)) + "in: "
                              + std::string(sql));
-}
-
-// COPY's text form: tab between values, \N for null, backslash escapes.
-void appendCopyValue(std::string& line, const std::optional<std::string>& value)
-{
-    if (!value) {
-        line += "\\N";
-        return;
-    }
-    for (char c : *value) {
-        switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line.push_back(c);
-        }
-    }
 }
 
 } // namespace
@@ -142,7 +125,7 @@ void ServerDatabase::copyItems(std::size_t count, const std::function<const gend
         for (std::size_t c = 0; c < row.values.size(); ++c) {
             if (c > 0)
                 line.push_back('\t');
-            appendCopyValue(line, row.values[c]);
+            gendb::appendCopyValue(line, row.values[c]);
         }
         line.push_back('\n');
         if (PQputCopyData(connection, line.data(), int(line.size())) != 1)

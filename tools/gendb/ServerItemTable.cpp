@@ -1,5 +1,6 @@
 #include "ServerItemTable.h"
 
+#include "CopyText.h"
 #include "ServerLogin.h"
 #include "TableDefinition.h"
 
@@ -16,24 +17,6 @@ using ado::postgres::ServerConnection;
 // libpq is handed the rows in pieces of about this size: large enough that a call's own cost
 // vanishes, small enough to stay in the cache.
 constexpr std::size_t kCopyChunkBytes = 256 * 1024;
-
-// COPY's text format: backslash escapes for the characters that end a value or a row, \N for null.
-void appendCopyValue(std::string& out, const std::optional<std::string>& value)
-{
-    if (!value) {
-        out += "\\N";
-        return;
-    }
-    for (char c : *value) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c);
-        }
-    }
-}
 
 void run(ServerConnection& connection, const std::string& sql)
 {

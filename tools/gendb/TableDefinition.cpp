@@ -1,6 +1,7 @@
 #include "TableDefinition.h"
 
 #include "core/AsciiCase.h"
+#include "core/Quoted.h"
 
 namespace gendb {
 namespace {
@@ -22,19 +23,7 @@ bool endsWithKey(std::string_view type)
 
 } // namespace
 
-std::string quoteIdentifier(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"')
-            quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
-TableDefinition::TableDefinition(const TableOptions& options) : table(quoteIdentifier(options.tableName))
+TableDefinition::TableDefinition(const TableOptions& options) : table(core::doubleQuoted(options.tableName))
 {
     std::vector<std::string_view> names(options.columnNames.begin(), options.columnNames.end());
     if (names.empty())
@@ -50,7 +39,7 @@ TableDefinition::TableDefinition(const TableOptions& options) : table(quoteIdent
     createWithoutKey = create;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string_view type = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
-        columns.push_back(quoteIdentifier(names[i]));
+        columns.push_back(core::doubleQuoted(names[i]));
         const std::string_view separator = i == 0 ? "" : ", ";
         create.append(separator).append(columns.back());
         createWithoutKey.append(separator).append(columns.back());

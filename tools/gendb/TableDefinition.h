@@ -25,6 +25,4 @@ struct TableDefinition {
     std::string columnList() const;
 };
 
-std::string quoteIdentifier(std::string_view name);
-
 } // namespace gendb
