@@ -113,6 +113,7 @@ void RecordStore::reset(const std::vector<FieldDesc>& columns)
 
 void RecordStore::adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, std::vector<const char*> rowStarts)
 {
+    ITEMLOAD_CHECK(packet.frozen()); // the row starts point into it
     reset(columns);
     blocks_.push_back(std::move(packet)); // moving the buffer keeps its bytes where they are
     rows_ = std::move(rowStarts);
