@@ -11,7 +11,7 @@ cmake --build --preset release
 cpack --preset release
 for deb in build-release/itemload_*.deb; do
     dpkg-deb --field "$deb" Package Version Depends Recommends
-    echo "lintian --pedantic $deb:"
-    lintian --pedantic --fail-on error,warning,info,pedantic "$deb"
+    echo "lintian --display-info --pedantic $deb:"
+    lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb"
     echo "  no tags. Install it with: sudo apt-get install ./$deb"
 done
