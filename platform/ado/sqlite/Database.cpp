@@ -14,9 +14,6 @@
 namespace ado::sqlite {
 namespace {
 
-// How long to wait for another program's lock before reporting it.
-constexpr int kBusyTimeoutMilliseconds = 1500;
-
 bool hasWriteBit(const std::string& path)
 {
     struct stat status {};
@@ -25,7 +22,7 @@ bool hasWriteBit(const std::string& path)
 
 } // namespace
 
-Database::Database(std::string path)
+Database::Database(std::string path, int busyMilliseconds)
 {
     facts_.file = std::move(path);
     facts_.folder = std::filesystem::path(facts_.file).parent_path().string();
@@ -49,14 +46,14 @@ Database::Database(std::string path)
     else if (!hasWriteBit(facts_.folder) || ::access(facts_.folder.c_str(), W_OK) != 0)
         facts_.readOnly = ReadOnlyReason::Folder; // no room for the journal a change needs
     const int flags = SQLITE_OPEN_NOMUTEX
-                      | (facts_.readOnly != ReadOnlyReason::None ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+        | (facts_.readOnly != ReadOnlyReason::None ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK)
         fail(rc, {});
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMilliseconds);
+    sqlite3_busy_timeout(raw, busyMilliseconds);
 
     // SQLite reads the file lazily; reading the schema now makes a damaged or foreign file fail at open.
     StatementHandle check = prepare("PRAGMA schema_version");

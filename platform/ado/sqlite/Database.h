@@ -17,8 +17,12 @@ public:
     // Opens the existing file at the absolute `path`; never creates one. A file
     // with no write permission bit, or in a folder that cannot be written, opens
     // read-only, whoever the process runs as. The file is read once, so that one
-    // that is not a database fails here.
-    explicit Database(std::string path);
+    // that is not a database fails here. Another program's lock is waited for
+    // `busyMilliseconds` before it counts as locked.
+    explicit Database(std::string path, int busyMilliseconds = kBusyMilliseconds);
+
+    // How long a statement waits for another program's lock before reporting it.
+    static constexpr int kBusyMilliseconds = 1500;
 
     sqlite3* handle() const { return db_.get(); }
     const std::string& path() const { return facts_.file; }
@@ -26,6 +30,8 @@ public:
     // Whether the path still names the file that is open here (the same device
     // and inode): false once it was deleted, or replaced by another file.
     bool pathNamesThisFile() const;
+    // Whether `other` has the same file open (the same device and inode).
+    bool sameFileAs(const Database& other) const { return device_ == other.device_ && inode_ == other.inode_; }
 
     // Prepares the one statement in `sql`; text after it other than blanks and
     // comments is refused, so that nothing of a longer text ever runs.
