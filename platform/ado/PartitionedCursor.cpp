@@ -13,32 +13,9 @@
 namespace ado {
 namespace {
 
-// Blocks of two megabytes: large enough for huge pages, small enough to share out.
-constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 // While rows are read one by one, the readers keep no more than this ahead of the
 // cursor (the part it stands in is never held back).
-constexpr std::size_t kReadAheadBytes = std::size_t(32) << 20;
-
-bool within(const char* at, const ds::ByteBuffer& block)
-{
-    const std::less_equal<const char*> notAfter;
-    return notAfter(block.data(), at) && std::less<const char*>()(at, block.data() + block.size());
-}
-
-// Rows lie one after another in their blocks: each block's rows from `from` on go in one piece.
-void copyRows(ds::PacketWriter& writer, const std::vector<ds::ByteBuffer>& blocks,
-              const std::vector<const char*>& starts, std::size_t from)
-{
-    std::size_t row = from;
-    for (const ds::ByteBuffer& block : blocks) {
-        const std::size_t first = row;
-        while (row < starts.size() && within(starts[row], block))
-            ++row;
-        if (row > first)
-            writer.addEncodedRows({starts[first], std::size_t(block.data() + block.size() - starts[first])},
-                                  row - first);
-    }
-}
+constexpr std::size_t kReadAheadBlocks = (std::size_t(32) << 20) / ds::RowBlocks::kBlockBytes;
 
 } // namespace
 
@@ -117,12 +94,12 @@ void PartitionedCursor::run(PartReader& reader)
     rowsArrived_.notify_all();
 }
 
-void PartitionedCursor::waitForRoom(std::size_t part, std::size_t bytes)
+void PartitionedCursor::waitForRoom(std::size_t part)
 {
     std::unique_lock lock(mutex_);
-    roomMade_.wait(lock,
-                   [&] { return !bounded_ || heldBytes_ < kReadAheadBytes || part == readingPart_ || !wanted(part); });
-    heldBytes_ += bytes;
+    roomMade_.wait(
+        lock, [&] { return !bounded_ || heldBlocks_ < kReadAheadBlocks || part == readingPart_ || !wanted(part); });
+    ++heldBlocks_;
 }
 
 void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,
@@ -173,10 +150,8 @@ void PartitionedCursor::fetch()
             row_ = nullptr;
             std::rethrow_exception(part.failure);
         }
-        for (ds::ByteBuffer& block : part.blocks) {
-            heldBytes_ -= std::min(heldBytes_, block.capacity());
-            passed.push_back(std::move(block));
-        }
+        heldBlocks_ -= std::min(heldBlocks_, part.blocks.size());
+        passed = std::move(part.blocks);
         part = Part{};
         if (readingPart_ + 1 == parts_.size()) {
             atEnd_ = true;
@@ -271,7 +246,7 @@ void PartitionedCursor::writeRow(ds::PacketWriter& writer) const
     if (!failed_.empty())
         throwIfFailed(columns_.size());
     locateValues();
-    writer.addEncodedRows({row_, std::size_t(values_[columns_.size()] - row_)}, 1);
+    writer.addEncodedRow({row_, std::size_t(values_[columns_.size()] - row_)});
 }
 
 void PartitionedCursor::unbound()
@@ -288,9 +263,26 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
     if (atEnd_)
         return 0;
     unbound();
+    {
+        // All parts first (up to one that failed), so that the row index is made once at its size.
+        std::unique_lock lock(mutex_);
+        rowsArrived_.wait(lock, [&] {
+            for (std::size_t part = readingPart_; part < parts_.size(); ++part) {
+                if (!parts_[part].done)
+                    return false;
+                if (parts_[part].failure)
+                    return true;
+            }
+            return true;
+        });
+        std::size_t rows = 0;
+        for (std::size_t part = readingPart_; part < parts_.size() && !parts_[part].failure; ++part)
+            rows += parts_[part].starts.size();
+        writer.reserveRows(rows);
+    }
     std::uint64_t written = 0;
     for (;;) {
-        std::uint64_t from = taken_ - rows_.size() + position_; // the current row, within its part
+        const std::uint64_t from = taken_ - rows_.size() + position_; // the current row, within its part
         Part part;
         bool last = false;
         {
@@ -316,11 +308,11 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
             atEnd_ = true;
             std::rethrow_exception(part.failure);
         }
-        copyRows(writer, part.blocks, part.starts, std::size_t(from));
-        written += part.starts.size() - from;
+        const std::size_t rows = part.starts.size() - std::size_t(from);
+        writer.addRows(std::move(part.blocks), part.starts.data() + from, rows);
+        written += rows;
         if (last)
             break;
-        from = 0;
     }
     atEnd_ = true;
     row_ = nullptr;
@@ -332,17 +324,6 @@ void PartitionedCursor::readAllAhead()
     unbound();
     std::unique_lock lock(mutex_);
     rowsArrived_.wait(lock, [&] { return finishedReaders_ == readers_.size(); });
-}
-
-void PartRows::newBlock(std::size_t maxBytes)
-{
-    if (!blocks_.empty())
-        blocks_.back().commit(std::size_t(at_ - blocks_.back().data()));
-    const std::size_t bytes = std::max(kBlockBytes, maxBytes);
-    cursor_.waitForRoom(part_, bytes);
-    blocks_.push_back(ds::ByteBuffer::block(bytes));
-    at_ = blocks_.back().data();
-    blockEnd_ = at_ + blocks_.back().capacity();
 }
 
 void PartRows::publish()
@@ -365,9 +346,7 @@ void PartRows::end(std::exception_ptr failure) noexcept
         if (!failure)
             failure = std::current_exception();
     }
-    if (!blocks_.empty())
-        blocks_.back().commit(std::size_t(at_ - blocks_.back().data()));
-    cursor_.endPart(part_, std::move(blocks_), failure);
+    cursor_.endPart(part_, blocks_.finish(), failure);
 }
 
 } // namespace ado

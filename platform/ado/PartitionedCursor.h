@@ -2,6 +2,7 @@
 #include "Provider.h"
 
 #include "dataset/ByteBuffer.h"
+#include "dataset/RowBlocks.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -96,7 +97,7 @@ private:
         return !stopping_.load(std::memory_order_relaxed) && part <= lastWanted_.load(std::memory_order_relaxed);
     }
     // Publishing, from a reader's thread.
-    void waitForRoom(std::size_t part, std::size_t bytes);
+    void waitForRoom(std::size_t part);
     void publish(std::size_t part, const char* const* starts, std::size_t count, std::vector<FailedValue>& failed);
     void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
     // Reading, on the cursor's thread.
@@ -117,7 +118,7 @@ private:
     std::vector<Part> parts_;
     std::size_t nextPart_ = 0; // the next part a reader takes
     std::size_t readingPart_ = 0; // the part the cursor stands in
-    std::size_t heldBytes_ = 0; // blocks of rows the cursor has not passed yet
+    std::size_t heldBlocks_ = 0; // blocks of rows the cursor has not passed yet
     bool bounded_ = true;
     std::size_t finishedReaders_ = 0;
     std::atomic<bool> stopping_ = false;
@@ -149,14 +150,14 @@ public:
     // Room for a row of at most `maxBytes`: write it there and end it with endRow().
     char* beginRow(std::size_t maxBytes)
     {
-        if (std::size_t(blockEnd_ - at_) < maxBytes) [[unlikely]]
-            newBlock(maxBytes);
-        return at_;
+        if (blocks_.spare() < maxBytes) [[unlikely]]
+            cursor_.waitForRoom(part_);
+        return blocks_.room(maxBytes);
     }
     void endRow(char* end)
     {
-        batch_[batched_++] = at_;
-        at_ = end;
+        blocks_.wrote(end);
+        batch_[batched_++] = blocks_.endRow();
         ++rows_;
         if (batched_ == kBatchRows) [[unlikely]]
             publish();
@@ -173,14 +174,11 @@ public:
 private:
     static constexpr std::size_t kBatchRows = 256;
 
-    void newBlock(std::size_t maxBytes);
     void publish();
 
     PartitionedCursor& cursor_;
     const std::size_t part_;
-    std::vector<ds::ByteBuffer> blocks_;
-    char* at_ = nullptr;
-    char* blockEnd_ = nullptr;
+    ds::RowBlocks blocks_;
     std::uint64_t rows_ = 0;
     const char* batch_[kBatchRows];
     std::size_t batched_ = 0;

@@ -213,7 +213,8 @@ std::vector<RowidRange> RowidSplit::evenRanges(std::int64_t smallest, std::int64
     }
     // In unsigned arithmetic, so that the widest span of rowids does not overflow.
     const std::uint64_t span = std::uint64_t(largest) - std::uint64_t(smallest);
-    parts = std::size_t(std::min<std::uint64_t>(parts, span + 1));
+    if (span < parts)
+        parts = std::size_t(span + 1);
     std::int64_t first = kFirst;
     for (std::size_t part = 1; part < parts; ++part) {
         const std::uint64_t offset = span / parts * part + (span % parts) * part / parts;
