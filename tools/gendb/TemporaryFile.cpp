@@ -71,7 +71,7 @@ void removeLeftoversOfKilledWriters(const std::filesystem::path& target, const s
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target)
 {
-    const std::string stem = "." + target.filename().string() + ".";
+    const std::string stem = std::string(".").append(target.filename().string()).append(".");
     removeLeftoversOfKilledWriters(target, stem);
     path_ = target.parent_path() / (stem + std::to_string(::getpid()) + ".tmp");
     // Registered before it exists, so that no moment is left in which an interrupt would keep it.
