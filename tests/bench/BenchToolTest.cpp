@@ -365,9 +365,9 @@ TEST_F(BenchToolTest, CleanCacheRemovesOnlyTheGeneratedDatabases)
 TEST_F(BenchToolTest, ProgressIsOneUpdatingLineOnATerminal)
 {
     gendb::generateItemDatabase(work / "good.mdb", 50);
-    const benchtest::TerminalResult result =
-        benchtest::runOnTerminal(BENCH_EXECUTABLE, {"--db", "good.mdb", "--repeat", "2"}, work.path(),
-                                 output / "out.txt", {{"XDG_RUNTIME_DIR", runtime.string()}});
+    const testsupport::TerminalResult result =
+        testsupport::runOnTerminal(BENCH_EXECUTABLE, {"--db", "good.mdb", "--repeat", "2"}, work.path(),
+                                   output / "out.txt", {{"XDG_RUNTIME_DIR", runtime.string()}});
     const std::string& shown = result.shown;
 
     ASSERT_TRUE(result.exitedWithZero) << shown;

@@ -1,5 +1,6 @@
 #include "ProgressLine.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ void ProgressLine::clear()
     shown_ = false;
 }
 
+namespace {
+
+// 1234567 as "1,234,567".
 std::string groupedDigits(unsigned long long number)
 {
     const std::string digits = std::to_string(number);
@@ -49,6 +53,14 @@ std::string groupedDigits(unsigned long long number)
         grouped += digits[i];
     }
     return grouped;
+}
+
+} // namespace
+
+std::string rowsWrittenText(std::size_t written, std::size_t total)
+{
+    const std::uint64_t percent = total == 0 ? 100 : std::uint64_t(written) * 100 / total;
+    return groupedDigits(written) + " of " + groupedDigits(total) + " rows (" + std::to_string(percent) + " %)";
 }
 
 } // namespace tools

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace tools {
@@ -29,7 +30,7 @@ private:
     Clock::time_point lastShown_;
 };
 
-// 1234567 as "1,234,567", as counts of rows are shown to a user.
-std::string groupedDigits(unsigned long long number);
+// "65,536 of 200,000 rows (32 %)".
+std::string rowsWrittenText(std::size_t written, std::size_t total);
 
 } // namespace tools
