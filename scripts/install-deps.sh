@@ -29,17 +29,19 @@ package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream)
 dev_packages=(clang-format clang-tidy git)
 
 packages=("${base[@]}")
-purpose="building and running itemload"
+purpose="to build and run itemload and itemload-gendb"
 for group in "$@"; do
     case "$group" in
-        test) packages+=("${test_packages[@]}") ;;
-        fuzz) packages+=("${fuzz_packages[@]}") ;;
-        package) packages+=("${package_packages[@]}") ;;
-        dev) packages+=("${dev_packages[@]}") ;;
-        ci) packages+=("${test_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" "${dev_packages[@]}") ;;
+        test) packages+=("${test_packages[@]}") purpose+=", to run the tests" ;;
+        fuzz) packages+=("${fuzz_packages[@]}") purpose+=", to fuzz the packet reader" ;;
+        package) packages+=("${package_packages[@]}") purpose+=", to build and check the Debian package" ;;
+        dev) packages+=("${dev_packages[@]}") purpose+=", to format and check the code" ;;
+        ci)
+            packages+=("${test_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" "${dev_packages[@]}")
+            purpose+=", to run everything CI runs"
+            ;;
         *) echo "install-deps.sh: unknown group '$group' (test, fuzz, package, dev, ci)" >&2; exit 2 ;;
     esac
-    purpose+=", $group"
 done
 
 installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]; }
@@ -58,7 +60,7 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     as_root=(sudo)
 fi
-echo "Installing ${#missing[@]} Debian packages for $purpose${as_root:+ (sudo asks for your password)}: ${missing[*]}"
+echo "Installing ${#missing[@]} Debian packages $purpose${as_root:+ (sudo asks for your password)}: ${missing[*]}"
 
 # The server packages would start a server on the standard port and at every boot:
 # PostgreSQL is kept from creating its default cluster (its createcluster.d), and
