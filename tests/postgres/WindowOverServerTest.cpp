@@ -13,10 +13,10 @@ using pgtest::item;
 using pgtest::Rows;
 
 const std::string kDone = "\xE7\xB5\x90\xE6\x9D\x9F"; // 結束
-const std::vector<std::string> kQueryOrder = {"item_no", "item_name", "item_1", "item_2", "item_3",
-                                              "item_4",  "item_5",    "item_6", "item_7", "item_8"};
-const std::string kItemQuery =
-    "select item_no,item_name,item_1,item_2,item_3,item_4,item_5,item_6,item_7,item_8 from bas_item_master";
+const std::vector<std::string> kQueryOrder
+    = {"item_no", "item_name", "item_1", "item_2", "item_3", "item_4", "item_5", "item_6", "item_7", "item_8"};
+const std::string kItemQuery
+    = "select item_no,item_name,item_1,item_2,item_3,item_4,item_5,item_6,item_7,item_8 from bas_item_master";
 
 // The main window pointed at a database of the test's own on a server.
 class WindowOverServer : public WindowFixture {
@@ -122,9 +122,10 @@ TEST_F(WindowOverServer, NameFillRewritesEveryRowOrNoneWhenANameDoesNotFit)
                          item({"A3", "螺絲", "x", "y", "z", "w", "v", "u", "t", "s"})});
     form().Button3->Click();
     EXPECT_EQ(status(), kDone);
-    EXPECT_EQ(database.itemRows(), (Rows{{"A1", "Bolt", "1", "2", "3", "4", "Bolt", "Bolt", "Bolt", "Bolt"},
-                                         {"A2", "<null>", "a", "b", "c", "d", "<null>", "<null>", "<null>", "<null>"},
-                                         {"A3", "螺絲", "x", "y", "z", "w", "螺絲", "螺絲", "螺絲", "螺絲"}}));
+    EXPECT_EQ(database.itemRows(),
+              (Rows{{"A1", "Bolt", "1", "2", "3", "4", "Bolt", "Bolt", "Bolt", "Bolt"},
+                    {"A2", "<null>", "a", "b", "c", "d", "<null>", "<null>", "<null>", "<null>"},
+                    {"A3", "螺絲", "x", "y", "z", "w", "螺絲", "螺絲", "螺絲", "螺絲"}}));
 
     database.direct().exec("update bas_item_master set item_name = 'a name too long' where item_no = 'A3';"
                            "alter table bas_item_master alter column item_7 type varchar(10)");
@@ -207,6 +208,54 @@ TEST_F(WindowOverStoppedServer, MidNameFillTheTableStaysWholeAndTheNextFillConne
     form().Button3->Click();
     EXPECT_EQ(after.scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
               std::to_string(kItems));
+}
+
+// A window over a server of the test's own whose processes the test stops (SIGSTOP) in
+// the middle of an action, with a Network Timeout of 2 s: the action fails as a lost
+// connection instead of waiting for ever, and once the processes go on the next one works.
+class WindowOverFrozenServer : public WindowOverStoppedServer {
+protected:
+    // Stops the provider's server processes once the action sleeps at the pause; goes on with them after.
+    void freezeDuring(ui::TButton& button, const std::string& expected)
+    {
+        auto stopping = pgtest::stopBackendsWhenPaused(server_, database.name());
+        EXPECT_EQ(errorOfClick(button), expected);
+        const auto stopped = stopping.get();
+        stopped->resume();
+        // The server finds the client gone and ends the session, and the statement with it.
+        stopped->waitUntilEnded();
+        pgtest::endPauses(database.direct());
+    }
+
+    testsupport::EnvironmentVariable boundedConnection_{"ITEMLOAD_CONNECTION",
+                                                        database.connectionString() + ";Network Timeout=2"};
+};
+
+TEST_F(WindowOverFrozenServer, MidBulkLoadTheCacheKeepsItsRowsAndTheNextLoadWorks)
+{
+    form().Button5->Click();
+    const Rows loaded = cacheRows();
+    pauseAtTheMiddleItem(pgtest::pauseQueriesAt);
+    freezeDuring(*form().Button5, lost());
+    EXPECT_EQ(cacheRows(), loaded);
+
+    form().Button5->Click();
+    EXPECT_EQ(cacheRows(), loaded);
+    EXPECT_EQ(status(), kDone);
+}
+
+TEST_F(WindowOverFrozenServer, MidNameFillTheTableStaysWholeAndTheNextFillWorks)
+{
+    const Rows before = database.itemRows();
+    pauseAtTheMiddleItem(pgtest::pauseUpdatesAt);
+    freezeDuring(*form().Button3, lost());
+    EXPECT_EQ(database.itemRows(), before);
+
+    form().Button3->Click();
+    EXPECT_EQ(status(), kDone);
+    EXPECT_EQ(
+        database.direct().scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
+        std::to_string(kItems));
 }
 
 } // namespace
