@@ -56,8 +56,8 @@ protected:
     // The connection string as the bench shows it.
     std::string shown() const
     {
-        return "Provider=PostgreSQL;Data Source=" + database.server().folder().string()
-            + ";Port=5432;Initial Catalog=" + database.name() + ";User ID=itemload";
+        return "Provider=PostgreSQL;Data Source=" + database.server().folder().string() + ";Port=5432;Initial Catalog="
+               + database.name() + ";User ID=itemload";
     }
     std::string password() const { return database.server().password(); }
 
@@ -110,17 +110,13 @@ TEST_F(BenchOverServer, FailuresNameTheDatabaseButNeverThePassword)
     pgtest::ServerDatabase empty;
     const std::string emptyLabel = empty.server().folder().string() + ":5432/" + empty.name();
     const std::string emptyShown = "Provider=PostgreSQL;Data Source=" + empty.server().folder().string()
-        + ";Port=5432;Initial Catalog=" + empty.name() + ";User ID=itemload";
+                                   + ";Port=5432;Initial Catalog=" + empty.name() + ";User ID=itemload";
 
     const std::pair<std::string, std::string> cases[] = {
-        {wrongPassword,
-         "the scan of '" + shown() + "' cannot start: The database '" + label
-             + "' refused the login of user 'itemload': the password is wrong.\n"},
-        {empty.connectionString(),
-         "the scan of '" + emptyShown
-             + "' failed: Table 'bas_item_master' not found in "
-               "database '"
-             + emptyLabel + "'.\n"},
+        {wrongPassword, "the scan of '" + shown() + "' cannot start: The database '" + label
+                            + "' refused the login of user 'itemload': the password is wrong.\n"},
+        {empty.connectionString(), "the scan of '" + emptyShown + "' failed: Table 'bas_item_master' not found in "
+                                       "database '" + emptyLabel + "'.\n"},
     };
     for (const auto& [connection, message] : cases) {
         SCOPED_TRACE(message);
@@ -134,8 +130,8 @@ TEST_F(BenchOverServer, FailuresNameTheDatabaseButNeverThePassword)
 
 TEST_F(BenchOverServer, ProgressLineNamesTheDatabaseWithoutThePassword)
 {
-    const benchtest::TerminalResult result
-        = benchtest::runOnTerminal(BENCH_EXECUTABLE, {"--connection", database.connectionString(), "--repeat", "1"},
+    const testsupport::TerminalResult result =
+        testsupport::runOnTerminal(BENCH_EXECUTABLE, {"--connection", database.connectionString(), "--repeat", "1"},
                                    work.path(), output / "out.txt", environment());
 
     ASSERT_TRUE(result.exitedWithZero) << result.shown;

@@ -15,9 +15,9 @@ TEST_F(ConnectionOverServer, OpensAndThenShowsItsConnectionStringWithoutThePassw
 {
     connection.Open();
     EXPECT_TRUE(connection.Connected());
-    EXPECT_EQ(connection.ConnectionString(),
-              "Provider=PostgreSQL;Data Source=" + folder() + ";Port=5432;Initial Catalog=" + database.name()
-                  + ";User ID=itemload");
+    EXPECT_EQ(connection.ConnectionString(), "Provider=PostgreSQL;Data Source=" + folder()
+                                                 + ";Port=5432;Initial Catalog=" + database.name()
+                                                 + ";User ID=itemload");
     connection.Close();
     connection.Open(); // with the password the connection kept to itself
     EXPECT_TRUE(connection.Connected());
@@ -27,7 +27,7 @@ TEST_F(ConnectionOverServer, PersistSecurityInfoTrueKeepsThePasswordAndTheProvid
 {
     ado::TADOConnection persisting;
     const std::string text = "provider=postgresql;Data Source=" + folder() + ";Initial Catalog=" + database.name()
-        + ";User ID=itemload;Password=" + password() + ";Persist Security Info=True";
+                             + ";User ID=itemload;Password=" + password() + ";Persist Security Info=True";
     persisting.SetConnectionString(text);
     persisting.Open();
     EXPECT_EQ(persisting.ConnectionString(), text);

@@ -44,7 +44,8 @@ protected:
 };
 
 // The message of the EOleException that `action` throws; fails the test when there is none.
-template <typename Action> std::string errorOf(Action&& action)
+template <typename Action>
+std::string errorOf(Action&& action)
 {
     try {
         action();

@@ -12,8 +12,7 @@ namespace {
 std::string pauseFunction(const std::string& itemNo)
 {
     return "create or replace function pause_at(item text) returns boolean language plpgsql as $$"
-           " begin if item = '"
-        + itemNo + "' then perform pg_sleep(60); end if; return true; end $$;";
+           " begin if item = '" + itemNo + "' then perform pg_sleep(60); end if; return true; end $$;";
 }
 
 void waitUntilPaused(const Server& server, const std::string& database)
@@ -33,9 +32,8 @@ void waitUntilPaused(const Server& server, const std::string& database)
 
 void pauseQueriesAt(DirectConnection& connection, const std::string& itemNo)
 {
-    connection.exec(pauseFunction(itemNo)
-                    + "alter table bas_item_master rename to items;"
-                      "create view bas_item_master as select * from items where pause_at(item_no);");
+    connection.exec(pauseFunction(itemNo) + "alter table bas_item_master rename to items;"
+                    "create view bas_item_master as select * from items where pause_at(item_no);");
 }
 
 void pauseUpdatesAt(DirectConnection& connection, const std::string& itemNo)

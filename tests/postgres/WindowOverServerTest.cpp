@@ -13,10 +13,10 @@ using pgtest::item;
 using pgtest::Rows;
 
 const std::string kDone = "\xE7\xB5\x90\xE6\x9D\x9F"; // 結束
-const std::vector<std::string> kQueryOrder
-    = {"item_no", "item_name", "item_1", "item_2", "item_3", "item_4", "item_5", "item_6", "item_7", "item_8"};
-const std::string kItemQuery
-    = "select item_no,item_name,item_1,item_2,item_3,item_4,item_5,item_6,item_7,item_8 from bas_item_master";
+const std::vector<std::string> kQueryOrder = {"item_no", "item_name", "item_1", "item_2", "item_3",
+                                              "item_4",  "item_5",    "item_6", "item_7", "item_8"};
+const std::string kItemQuery =
+    "select item_no,item_name,item_1,item_2,item_3,item_4,item_5,item_6,item_7,item_8 from bas_item_master";
 
 // The main window pointed at a database of the test's own on a server.
 class WindowOverServer : public WindowFixture {
@@ -122,10 +122,9 @@ TEST_F(WindowOverServer, NameFillRewritesEveryRowOrNoneWhenANameDoesNotFit)
                          item({"A3", "螺絲", "x", "y", "z", "w", "v", "u", "t", "s"})});
     form().Button3->Click();
     EXPECT_EQ(status(), kDone);
-    EXPECT_EQ(database.itemRows(),
-              (Rows{{"A1", "Bolt", "1", "2", "3", "4", "Bolt", "Bolt", "Bolt", "Bolt"},
-                    {"A2", "<null>", "a", "b", "c", "d", "<null>", "<null>", "<null>", "<null>"},
-                    {"A3", "螺絲", "x", "y", "z", "w", "螺絲", "螺絲", "螺絲", "螺絲"}}));
+    EXPECT_EQ(database.itemRows(), (Rows{{"A1", "Bolt", "1", "2", "3", "4", "Bolt", "Bolt", "Bolt", "Bolt"},
+                                         {"A2", "<null>", "a", "b", "c", "d", "<null>", "<null>", "<null>", "<null>"},
+                                         {"A3", "螺絲", "x", "y", "z", "w", "螺絲", "螺絲", "螺絲", "螺絲"}}));
 
     database.direct().exec("update bas_item_master set item_name = 'a name too long' where item_no = 'A3';"
                            "alter table bas_item_master alter column item_7 type varchar(10)");

@@ -19,9 +19,15 @@ struct Key {
 };
 
 constexpr std::array kKeys = {
-    Key{"Provider", nullptr},    Key{"Persist Security Info", nullptr}, Key{"Data Source", "host"},
-    Key{"Port", "port"},         Key{"Initial Catalog", "dbname"},      Key{"User ID", "user"},
-    Key{"Password", "password"}, Key{"Connect Timeout", nullptr},       Key{"Network Timeout", nullptr},
+    Key{"Provider", nullptr},
+    Key{"Persist Security Info", nullptr},
+    Key{"Data Source", "host"},
+    Key{"Port", "port"},
+    Key{"Initial Catalog", "dbname"},
+    Key{"User ID", "user"},
+    Key{"Password", "password"},
+    Key{"Connect Timeout", nullptr},
+    Key{"Network Timeout", nullptr},
 };
 
 const Key& knownKey(std::string_view name)
@@ -29,7 +35,8 @@ const Key& knownKey(std::string_view name)
     for (const Key& key : kKeys)
         if (core::sameTextAscii(key.name, name))
             return key;
-    throw EOleException("The PostgreSQL provider does not know the connection string key '" + std::string(name) + "'.");
+    throw EOleException("The PostgreSQL provider does not know the connection string key '" + std::string(name)
+                        + "'.");
 }
 
 void checkPort(const std::string& port)

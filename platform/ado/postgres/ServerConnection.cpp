@@ -16,10 +16,7 @@ namespace {
 constexpr int kClientCheckMilliseconds = 1000;
 constexpr int kFirstServerWithClientCheck = 140000;
 
-bool isStateCharacter(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-}
+bool isStateCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
 // The SQLSTATE and primary message of the last server error in libpq's verbose
 // text, "...failed: FATAL:  28P01: password authentication failed ...".
@@ -43,10 +40,7 @@ bool serverErrorIn(std::string_view text, std::string_view& state, std::string_v
     return found;
 }
 
-const char* orEmpty(const char* text)
-{
-    return text ? text : "";
-}
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
 } // namespace
 
@@ -66,8 +60,7 @@ void ServerConnection::connect()
     // Verbose texts carry the server's SQLSTATE, which tells a wrong password from an unknown database.
     PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
     // The server's notices and farewells are no concern of the user's; libpq would print them.
-    PQsetNoticeProcessor(
-        connection, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     describe();
 
     const auto deadline = std::chrono::steady_clock::now() + parameters_.timeouts().connect;
@@ -96,7 +89,7 @@ void ServerConnection::describe()
 {
     PGconn* connection = connection_.get();
     database_ = std::string(orEmpty(PQhost(connection))) + ":" + orEmpty(PQport(connection)) + "/"
-        + orEmpty(PQdb(connection));
+                + orEmpty(PQdb(connection));
 }
 
 void ServerConnection::failToConnect() const
