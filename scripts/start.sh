@@ -21,7 +21,10 @@ stamps() { stat -c %y "${programs[@]}" 2>/dev/null || true; }
 
 if [ ! -f build/CMakeCache.txt ]; then
     echo "Configuring build/ ..."
-    cmake --preset dev >>"$log" 2>&1 || failed "Configuring"
+    # The tests need GoogleTest, which only scripts/test.sh installs; it turns them on.
+    tests=OFF
+    if [ "$(dpkg-query -W -f='${db:Status-Status}' libgtest-dev 2>/dev/null)" = installed ]; then tests=ON; fi
+    cmake --preset dev -DITEMLOAD_BUILD_TESTS=$tests >>"$log" 2>&1 || failed "Configuring"
 fi
 before="$(stamps)"
 started=$SECONDS

@@ -129,9 +129,9 @@ TEST_F(BenchOverServer, FailuresNameTheDatabaseButNeverThePassword)
 
 TEST_F(BenchOverServer, ProgressLineNamesTheDatabaseWithoutThePassword)
 {
-    const benchtest::TerminalResult result =
-        benchtest::runOnTerminal(BENCH_EXECUTABLE, {"--connection", database.connectionString(), "--repeat", "1"},
-                                 work.path(), output / "out.txt", environment());
+    const testsupport::TerminalResult result =
+        testsupport::runOnTerminal(BENCH_EXECUTABLE, {"--connection", database.connectionString(), "--repeat", "1"},
+                                   work.path(), output / "out.txt", environment());
 
     ASSERT_TRUE(result.exitedWithZero) << result.shown;
     const std::string name = database.server().folder().string() + "/" + database.name();

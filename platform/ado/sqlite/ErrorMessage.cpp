@@ -16,10 +16,7 @@ bool nameAfter(std::string_view message, std::string_view prefix, std::string_vi
     return !name.empty();
 }
 
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
+std::string quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
 
 // ": <reason>" for a reason that says more than nothing.
 std::string reason(std::string_view text)
