@@ -1,6 +1,6 @@
 // Writes the packet fuzzer's seed corpus: what the project's own provider makes
 // of the item query over generated databases, a packet of every column type,
-// and the item cache's stored empty packet.
+// the item cache's stored empty packet, and rows of texts only, whole and damaged.
 #include "gendb/ItemDatabase.h"
 
 #include "ado/ADOCommand.h"
@@ -9,12 +9,14 @@
 #include "data/ConnectionSettings.h"
 #include "data/ItemCacheDefinition.h"
 #include "data/ItemQuery.h"
+#include "dataset/DataPacket.h"
 #include "dataset/DataSetProvider.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -60,6 +62,66 @@ void execute(ado::TADOConnection& connection, std::string sql)
     command.Execute();
 }
 
+// The packet with its row data cut to `length` bytes and the framing mended:
+// the row count stays, so the rows run out before it does.
+std::string withRowDataCut(std::string_view packet, std::size_t length)
+{
+    const ds::PacketContents contents = ds::readPacket(packet);
+    std::string out(packet.substr(0, contents.rowDataOffset - ds::rowcodec::kRowCountsBytes));
+    char counts[ds::rowcodec::kRowCountsBytes];
+    ds::rowcodec::putU64(counts, contents.rowCount);
+    ds::rowcodec::putU64(counts + 8, length);
+    out.append(counts, sizeof counts);
+    out += packet.substr(contents.rowDataOffset, length);
+    return out.append(ds::kPacketEndMarker, ds::rowcodec::kEndMarkerBytes);
+}
+
+void writeBytes(const fs::path& file, std::string_view bytes)
+{
+    writePacket(file, ds::DataPacket{ds::ByteBuffer(bytes.data(), bytes.size())});
+}
+
+// Rows of texts and blobs only, which the reader checks the quick way (no bounds
+// check per value) while enough bytes are left, whole and damaged in the ways
+// that quick way must still see: cut inside a value, a length one byte too long
+// at the end, and random bytes changed.
+void writeTextPackets(const fs::path& corpus, ado::TADOConnection& connection)
+{
+    execute(connection, "create table texts(a varchar(200), b text, c blob)");
+    execute(connection,
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 40)"
+            " insert into texts select substr(printf('%.200c', 'x'), 1, (i % 9) * 15),"
+            " case when i % 4 = 0 then null else '螺絲' || i end,"
+            " case when i % 13 = 0 then zeroblob(200) else substr(x'00010203fffe', 1, i % 7) end from n");
+    const ds::DataPacket whole = providerPacket(connection, "select * from texts");
+    writePacket(corpus / "texts.packet", whole);
+
+    const std::string_view bytes = whole.bytes.view();
+    const ds::PacketContents contents = ds::readPacket(bytes);
+    writeBytes(corpus / "texts-cut.packet", withRowDataCut(bytes, contents.rowDataLength * 2 / 3));
+
+    // The last value's length one more than the bytes left.
+    std::string overlong(bytes);
+    const std::size_t rowDataEnd = contents.rowDataOffset + contents.rowDataLength;
+    std::size_t lastValue = contents.rowDataOffset;
+    for (std::size_t pos = lastValue; pos < rowDataEnd;) {
+        const char* in = bytes.data() + pos;
+        lastValue = pos;
+        const std::uint64_t length = ds::rowcodec::getVarint(in);
+        pos = std::size_t(in - bytes.data()) + (length == 0 ? 0 : std::size_t(length - 1));
+    }
+    if (static_cast<unsigned char>(overlong[lastValue]) + 1u >= ds::rowcodec::kOneByteLengthLimit)
+        throw std::runtime_error("the text rows' last value has no one-byte length");
+    ++overlong[lastValue];
+    writeBytes(corpus / "texts-overlong.packet", overlong);
+
+    std::string random(bytes);
+    std::mt19937 generator(20261219);
+    for (int i = 0; i < 3; ++i)
+        random[contents.rowDataOffset + generator() % contents.rowDataLength] = static_cast<char>(generator());
+    writeBytes(corpus / "texts-random.packet", random);
+}
+
 void makeCorpus(const fs::path& corpus, const fs::path& scratch)
 {
     for (const std::size_t rows : {0, 1, 3, 12}) {
@@ -86,6 +148,8 @@ void makeCorpus(const fs::path& corpus, const fs::path& scratch)
     writePacket(corpus / "kinds.packet", providerPacket(connection, "select * from kinds"));
 
     writePacket(corpus / "stored-empty.packet", data::itemCacheStoredData());
+
+    writeTextPackets(corpus, connection);
 }
 
 } // namespace

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 scripts/install-deps.sh fuzz
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz ${ITEMLOAD_WERROR:+-DITEMLOAD_WERROR=$ITEMLOAD_WERROR} >/dev/null
 cmake --build --preset fuzz
 
 mkdir -p build-fuzz/corpus

@@ -2,7 +2,8 @@
 # Builds the tool and its database generator (nothing else) and starts the tool
 # in ./demo on a demo db1.mdb of ITEMLOAD_DEMO_ROWS items (10000 unless set),
 # made by the generator when there is none yet. The build's output goes to
-# build/start.log; on failure its end is shown.
+# build/start.log; on failure its end is shown. It installs only what building
+# and running these two need: no test tools, no database server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,7 +22,10 @@ stamps() { stat -c %y "${programs[@]}" 2>/dev/null || true; }
 
 if [ ! -f build/CMakeCache.txt ]; then
     echo "Configuring build/ ..."
-    cmake --preset dev >>"$log" 2>&1 || failed "Configuring"
+    # The tests need GoogleTest, which only scripts/test.sh installs; it turns them on.
+    tests=OFF
+    if [ "$(dpkg-query -W -f='${db:Status-Status}' libgtest-dev 2>/dev/null)" = installed ]; then tests=ON; fi
+    cmake --preset dev -DITEMLOAD_BUILD_TESTS=$tests >>"$log" 2>&1 || failed "Configuring"
 fi
 before="$(stamps)"
 started=$SECONDS

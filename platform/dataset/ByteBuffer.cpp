@@ -2,6 +2,8 @@
 
 #include "PagePool.h"
 
+#include "core/Invariant.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,7 +21,8 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
       paged_(std::exchange(other.paged_, false)),
-      block_(std::exchange(other.block_, false))
+      block_(std::exchange(other.block_, false)),
+      frozen_(std::exchange(other.frozen_, false))
 {
 }
 
@@ -32,6 +35,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept
         capacity_ = std::exchange(other.capacity_, 0);
         paged_ = std::exchange(other.paged_, false);
         block_ = std::exchange(other.block_, false);
+        frozen_ = std::exchange(other.frozen_, false);
     }
     return *this;
 }
@@ -49,7 +53,7 @@ void ByteBuffer::release()
         std::free(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
-    paged_ = block_ = false;
+    paged_ = block_ = frozen_ = false;
 }
 
 ByteBuffer ByteBuffer::block(std::size_t capacity)
@@ -64,6 +68,7 @@ ByteBuffer ByteBuffer::block(std::size_t capacity)
     } else {
         block.reserve(capacity);
     }
+    block.frozen_ = true;
     return block;
 }
 
@@ -71,6 +76,7 @@ void ByteBuffer::reserve(std::size_t capacity)
 {
     if (capacity <= capacity_)
         return;
+    ITEMLOAD_CHECK(!frozen_);
     if (paged_) {
         pages::Range range{data_, capacity_};
         pages::grow(range, capacity);
@@ -107,6 +113,7 @@ void ByteBuffer::shrinkToFit()
 {
     if (size_ == capacity_)
         return;
+    ITEMLOAD_CHECK(!frozen_);
     if (size_ == 0) {
         release();
         return;
@@ -121,6 +128,14 @@ void ByteBuffer::shrinkToFit()
         data_ = static_cast<char*>(shrunk);
         capacity_ = size_;
     }
+}
+
+void ByteBuffer::freeze()
+{
+    if (frozen_)
+        return;
+    shrinkToFit();
+    frozen_ = true;
 }
 
 } // namespace ds

@@ -21,7 +21,7 @@ public:
     ~ByteBuffer();
 
     // An empty buffer with room for `capacity` bytes (a few more for a large
-    // one, whole pages), for a block that is filled but never grown.
+    // one, whole pages), for a block that is filled but never grown: it is frozen.
     static ByteBuffer block(std::size_t capacity);
 
     const char* data() const { return data_; }
@@ -31,6 +31,7 @@ public:
     std::string_view view() const { return {data_, size_}; }
 
     // At least `capacity` bytes of room; a large buffer may get more at once.
+    // A frozen buffer cannot get more: asking is a fault that aborts.
     void reserve(std::size_t capacity);
     // Room for `count` more bytes at the end; returns where they go. Call commit() after writing.
     char* grow(std::size_t count)
@@ -42,8 +43,14 @@ public:
     void commit(std::size_t count) { size_ += count; }
     void append(const void* bytes, std::size_t count);
     void clear() { size_ = 0; }
-    // Gives back unused capacity (the data may move).
+    // Gives back unused capacity (the data may move). Not for a frozen buffer.
     void shrinkToFit();
+
+    // Gives back unused capacity and fixes the bytes where they are: from now on
+    // the buffer never grows, shrinks or moves its bytes, so pointers into them
+    // stay valid for as long as it lives (it may still fill its room and be moved).
+    void freeze();
+    bool frozen() const { return frozen_; }
 
 private:
     void release();
@@ -53,7 +60,8 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool paged_ = false; // in the page pool rather than on the heap
-    bool block_ = false; // made by block(): never grown
+    bool block_ = false; // made by block(): its pages are a store's
+    bool frozen_ = false;
 };
 
 } // namespace ds

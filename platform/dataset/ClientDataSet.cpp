@@ -46,8 +46,8 @@ void TClientDataSet::SetData(DataPacket packet)
     Close();
     FieldDefs().clear();
     try {
-        // Shrunk first: the row starts point into the bytes, which must not move after.
-        packet.bytes.shrinkToFit();
+        // Frozen first: the row starts point into the bytes, which must never move after.
+        packet.bytes.freeze();
         std::vector<const char*> rowStarts;
         PacketContents contents = readPacket(packet.bytes.view(), &rowStarts);
         buildFields(contents.columns);

@@ -1,9 +1,10 @@
 #pragma once
 #include "ByteBuffer.h"
 #include "FieldType.h"
+#include "RowCodec.h"
 
-#include "core/ByteCopy.h"
 #include "core/DateTime.h"
+#include "core/Invariant.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,46 +16,7 @@
 
 namespace ds {
 
-// Layout (all integers little-endian):
-//   "ILDP"  u16 version(=1)  u16 flags(=0)  u32 columnCount
-//   columnCount x { u16 nameLength, name (UTF-8), u8 type, u8 attributes, u32 size, u32 codePage }
-//   u64 rowCount  u64 rowDataLength
-//   rowData: rowCount x columnCount values, each a LEB128 varint L (0 = null,
-//            else L-1 payload bytes follow). Payloads: text and blobs as bytes
-//            (UTF-8 for WideString, the column's code page for String),
-//            Integer/Float/DateTime 8 bytes, Boolean 1 byte (0 or 1).
-//   "PDLI"
-// The row data is exactly the form in which the client dataset keeps its rows,
-// so a packet's rows are taken over without touching their values.
-inline constexpr char kPacketMagic[4] = {'I', 'L', 'D', 'P'};
-inline constexpr char kPacketEndMarker[4] = {'P', 'D', 'L', 'I'};
-inline constexpr std::uint16_t kPacketVersion = 1;
-
-// Encoding of one value in the row data; shared by the packet and the record store.
-namespace rowcodec {
-inline std::size_t putVarint(char* out, std::uint64_t value)
-{
-    std::size_t n = 0;
-    while (value >= 0x80) {
-        out[n++] = static_cast<char>((value & 0x7F) | 0x80);
-        value >>= 7;
-    }
-    out[n++] = static_cast<char>(value);
-    return n;
-}
-inline constexpr std::size_t kMaxVarint = 10;
-
-// One text (or blob) value: its length and its bytes; returns the end.
-inline char* putText(char* out, std::string_view bytes)
-{
-    const std::uint64_t length = std::uint64_t(bytes.size()) + 1;
-    if (length < 0x80)
-        *out++ = static_cast<char>(length);
-    else
-        out += putVarint(out, length);
-    return core::copyBytes(out, bytes.data(), bytes.size());
-}
-} // namespace rowcodec
+// The packet's format and its row encoding are described in RowCodec.h.
 
 // One data packet: column descriptions followed by all rows. Move-only.
 struct DataPacket {
@@ -69,8 +31,8 @@ public:
 
     void addNull()
     {
-        *buffer_.grow(1) = 0;
-        buffer_.commit(1);
+        rowcodec::putNull(buffer_.grow(rowcodec::kNullBytes));
+        buffer_.commit(rowcodec::kNullBytes);
         ++valuesInRow_;
     }
     void addText(std::string_view bytes) // WideString, String and Blob payloads
@@ -89,6 +51,7 @@ public:
     char* beginEncodedRow(std::size_t maxBytes) { return buffer_.grow(maxBytes); }
     void endEncodedRow(const char* end, std::size_t values)
     {
+        ITEMLOAD_ASSERT(end >= buffer_.data() + buffer_.size() && end <= buffer_.data() + buffer_.capacity());
         buffer_.commit(std::size_t(end - (buffer_.data() + buffer_.size())));
         valuesInRow_ += values;
         endRow();

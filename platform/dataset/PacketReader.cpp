@@ -3,13 +3,14 @@
 #include "DatabaseError.h"
 #include "RowCodec.h"
 
+#include "core/Invariant.h"
+
 #include <algorithm>
 #include <string>
 
 namespace ds {
 namespace {
 
-constexpr std::uint32_t kMaxColumns = 65535;
 constexpr std::uint8_t kKnownAttributes = faRequired | faReadOnly;
 
 [[noreturn]] void fail(const std::string& problem)
@@ -71,8 +72,9 @@ void checkValue(const unsigned char* data, std::size_t& pos, std::size_t end, st
 {
     // The varint: at most 10 bytes, and the 10th may only add the top bit.
     // Short values, by far the most, take one byte.
+    ITEMLOAD_ASSERT(pos <= end);
     std::uint64_t length = 0;
-    if (pos != end && data[pos] < 0x80)
+    if (pos != end && data[pos] < rowcodec::kOneByteLengthLimit)
         length = data[pos++];
     else
         for (unsigned i = 0;; ++i) {
@@ -82,7 +84,7 @@ void checkValue(const unsigned char* data, std::size_t& pos, std::size_t end, st
             if (i == rowcodec::kMaxVarint - 1 && byte > 1)
                 fail("value length overflows in row " + std::to_string(row + 1));
             length |= std::uint64_t(byte & 0x7F) << (7 * i);
-            if (byte < 0x80)
+            if (byte < rowcodec::kOneByteLengthLimit)
                 break;
         }
     if (length == 0)
@@ -98,6 +100,7 @@ void checkValue(const unsigned char* data, std::size_t& pos, std::size_t end, st
             fail("bad Boolean value in column '" + column.name + "'");
     }
     pos += static_cast<std::size_t>(payload);
+    ITEMLOAD_ASSERT(pos <= end);
 }
 
 // Walks every value of the row data, which spans [begin, end) of the packet.
@@ -111,24 +114,27 @@ void checkRows(std::string_view packet, std::size_t begin, std::size_t end, std:
         fixedSizes[c] = static_cast<std::uint8_t>(rowcodec::fixedPayloadSize(columns[c].type));
         anyFixed = anyFixed || fixedSizes[c] != 0;
     }
-    // A row of short texts and blobs, each with a one-byte length, takes at most
-    // 127 bytes a value: with that much left, its lengths need no bounds checks.
-    const std::size_t shortRowBytes = anyFixed ? std::size_t(-1) : 127 * columnCount;
+    // A row of texts and blobs whose lengths all take one byte spans at most
+    // kMaxShortValueBytes a value: with that much left, its lengths need no bounds checks.
+    const std::size_t shortRowBytes = anyFixed ? std::size_t(-1) : rowcodec::kMaxShortValueBytes * columnCount;
 
     const unsigned char* const data = reinterpret_cast<const unsigned char*>(packet.data());
     std::size_t pos = begin;
     if (rowStarts) // every row takes at least a byte a column, so a hostile count cannot make this huge
-        rowStarts->reserve(std::size_t(std::min<std::uint64_t>(rowCount, (end - begin) / std::max<std::size_t>(columnCount, 1))));
+        rowStarts->reserve(
+            std::size_t(std::min<std::uint64_t>(rowCount, (end - begin) / std::max<std::size_t>(columnCount, 1))));
     for (std::uint64_t row = 0; row < rowCount; ++row) {
         if (rowStarts)
             rowStarts->push_back(packet.data() + pos);
         std::size_t c = 0;
         if (end - pos >= shortRowBytes)
             for (; c < columnCount; ++c) {
+                ITEMLOAD_ASSERT(fixedSizes[c] == 0);
+                ITEMLOAD_ASSERT(pos <= end && end - pos >= rowcodec::kMaxShortValueBytes * (columnCount - c));
                 const std::size_t length = data[pos];
-                if (length >= 0x80)
+                if (length >= rowcodec::kOneByteLengthLimit)
                     break; // a longer value: checked in full below
-                pos += length + (length == 0); // a null takes its length byte alone
+                pos += rowcodec::shortValueBytes(length);
             }
         for (; c < columnCount; ++c)
             checkValue(data, pos, end, row, columns[c], fixedSizes[c]);
@@ -142,7 +148,8 @@ void checkRows(std::string_view packet, std::size_t begin, std::size_t end, std:
 PacketContents readPacket(std::string_view packet, std::vector<const char*>* rowStarts)
 {
     Cursor in(packet);
-    if (in.left() < 4 || std::string_view(in.take(4, "header"), 4) != std::string_view(kPacketMagic, 4))
+    constexpr std::string_view magic(kPacketMagic, sizeof kPacketMagic);
+    if (in.left() < magic.size() || std::string_view(in.take(magic.size(), "header"), magic.size()) != magic)
         fail("bad magic");
     const std::uint16_t version = in.u16("header");
     if (version != kPacketVersion)
@@ -153,12 +160,12 @@ PacketContents readPacket(std::string_view packet, std::vector<const char*>* row
     const std::uint32_t columnCount = in.u32("header");
     if (columnCount == 0)
         fail("no columns");
-    if (columnCount > kMaxColumns)
+    if (columnCount > rowcodec::kMaxColumns)
         fail("too many columns (" + std::to_string(columnCount) + ")");
 
     PacketContents contents;
-    // Each description takes at least 13 bytes: a count beyond what is left is damage, not a reason to reserve.
-    if (columnCount > in.left() / 13)
+    // A count of descriptions beyond what is left is damage, not a reason to reserve.
+    if (columnCount > in.left() / rowcodec::kMinColumnBytes)
         fail("truncated in column descriptions");
     contents.columns.reserve(columnCount);
     for (std::uint32_t c = 0; c < columnCount; ++c)
@@ -182,7 +189,9 @@ PacketContents readPacket(std::string_view packet, std::vector<const char*>* row
     checkRows(packet, contents.rowDataOffset, rowDataEnd, contents.rowCount, contents.columns, rowStarts);
     in.take(contents.rowDataLength, "row data");
 
-    if (in.left() < 4 || std::string_view(in.take(4, "end marker"), 4) != std::string_view(kPacketEndMarker, 4))
+    constexpr std::string_view endMarker(kPacketEndMarker, rowcodec::kEndMarkerBytes);
+    if (in.left() < endMarker.size()
+        || std::string_view(in.take(endMarker.size(), "end marker"), endMarker.size()) != endMarker)
         fail("missing end marker");
     if (in.left() != 0)
         fail(std::to_string(in.left()) + " bytes after the end marker");

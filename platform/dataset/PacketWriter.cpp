@@ -4,20 +4,16 @@
 #include "RowCodec.h"
 
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace ds {
 namespace {
 
-constexpr std::size_t kMaxColumns = 65535;
-constexpr std::size_t kColumnFixedBytes = 2 + 1 + 1 + 4 + 4;
-
-void putFixed(ByteBuffer& buffer, std::uint64_t bits)
+void putFixed8(ByteBuffer& buffer, std::uint64_t bits)
 {
-    char* out = buffer.grow(9);
-    out[0] = 9; // varint of payload length 8, plus one
-    rowcodec::putU64(out + 1, bits);
-    buffer.commit(9);
+    rowcodec::putFixed8(buffer.grow(rowcodec::kFixed8Bytes), bits);
+    buffer.commit(rowcodec::kFixed8Bytes);
 }
 
 } // namespace
@@ -27,25 +23,25 @@ PacketWriter::PacketWriter(const std::vector<FieldDesc>& columns, std::size_t ex
 {
     if (columns.empty())
         throw EDatabaseError("A data packet needs at least one column");
-    if (columns.size() > kMaxColumns)
-        throw EDatabaseError("A data packet holds at most " + std::to_string(kMaxColumns) + " columns");
+    if (columns.size() > rowcodec::kMaxColumns)
+        throw EDatabaseError("A data packet holds at most " + std::to_string(rowcodec::kMaxColumns) + " columns");
 
-    std::size_t headerBytes = 12 + 16;
+    std::size_t headerBytes = rowcodec::kHeaderBytes + rowcodec::kRowCountsBytes;
     for (const FieldDesc& column : columns)
-        headerBytes += kColumnFixedBytes + column.name.size();
+        headerBytes += rowcodec::kColumnFixedBytes + column.name.size();
     buffer_.reserve(std::max(expectedBytes, headerBytes + 4096));
 
-    char* out = buffer_.grow(12);
-    std::memcpy(out, kPacketMagic, 4);
+    char* out = buffer_.grow(rowcodec::kHeaderBytes);
+    std::memcpy(out, kPacketMagic, sizeof kPacketMagic);
     rowcodec::putU16(out + 4, kPacketVersion);
     rowcodec::putU16(out + 6, 0);
     rowcodec::putU32(out + 8, std::uint32_t(columns.size()));
-    buffer_.commit(12);
+    buffer_.commit(rowcodec::kHeaderBytes);
 
     for (const FieldDesc& column : columns) {
-        if (column.name.empty() || column.name.size() > 0xFFFF)
+        if (column.name.empty() || column.name.size() > rowcodec::kMaxNameBytes)
             throw EDatabaseError("Field name '" + column.name + "' cannot be written to a data packet");
-        out = buffer_.grow(kColumnFixedBytes + column.name.size());
+        out = buffer_.grow(rowcodec::kColumnFixedBytes + column.name.size());
         rowcodec::putU16(out, std::uint16_t(column.name.size()));
         std::memcpy(out + 2, column.name.data(), column.name.size());
         out += 2 + column.name.size();
@@ -53,40 +49,38 @@ PacketWriter::PacketWriter(const std::vector<FieldDesc>& columns, std::size_t ex
         out[1] = static_cast<char>(column.attributes);
         rowcodec::putU32(out + 2, column.size);
         rowcodec::putU32(out + 6, column.codePage);
-        buffer_.commit(kColumnFixedBytes + column.name.size());
+        buffer_.commit(rowcodec::kColumnFixedBytes + column.name.size());
     }
 
     rowCountOffset_ = buffer_.size();
-    out = buffer_.grow(16);
-    std::memset(out, 0, 16); // rowCount and rowDataLength, filled in by finish()
-    buffer_.commit(16);
+    out = buffer_.grow(rowcodec::kRowCountsBytes);
+    std::memset(out, 0, rowcodec::kRowCountsBytes); // rowCount and rowDataLength, filled in by finish()
+    buffer_.commit(rowcodec::kRowCountsBytes);
     rowDataOffset_ = buffer_.size();
 }
 
 void PacketWriter::addInteger(std::int64_t value)
 {
-    putFixed(buffer_, static_cast<std::uint64_t>(value));
+    putFixed8(buffer_, static_cast<std::uint64_t>(value));
     ++valuesInRow_;
 }
 
 void PacketWriter::addFloat(double value)
 {
-    putFixed(buffer_, std::bit_cast<std::uint64_t>(value));
+    putFixed8(buffer_, std::bit_cast<std::uint64_t>(value));
     ++valuesInRow_;
 }
 
 void PacketWriter::addBoolean(bool value)
 {
-    char* out = buffer_.grow(2);
-    out[0] = 2;
-    out[1] = value ? 1 : 0;
-    buffer_.commit(2);
+    rowcodec::putBoolean(buffer_.grow(rowcodec::kBooleanBytes), value);
+    buffer_.commit(rowcodec::kBooleanBytes);
     ++valuesInRow_;
 }
 
 void PacketWriter::addDateTime(core::DateTime value)
 {
-    putFixed(buffer_, static_cast<std::uint64_t>(value.microseconds));
+    putFixed8(buffer_, static_cast<std::uint64_t>(value.microseconds));
     ++valuesInRow_;
 }
 
@@ -112,7 +106,7 @@ DataPacket PacketWriter::finish()
     if (valuesInRow_ != 0)
         throw EDatabaseError("A data packet cannot end inside a row");
     const std::uint64_t rowDataLength = buffer_.size() - rowDataOffset_;
-    buffer_.append(kPacketEndMarker, 4);
+    buffer_.append(kPacketEndMarker, rowcodec::kEndMarkerBytes);
     rowcodec::putU64(buffer_.data() + rowCountOffset_, rowCount_);
     rowcodec::putU64(buffer_.data() + rowCountOffset_ + 8, rowDataLength);
     buffer_.shrinkToFit();

@@ -3,6 +3,8 @@
 #include "DatabaseError.h"
 #include "RowCodec.h"
 
+#include "core/Invariant.h"
+
 #include <bit>
 
 namespace ds {
@@ -40,36 +42,23 @@ core::VarType storedKind(FieldType type)
 std::size_t encodedSize(const FieldDesc& column, core::VarType kind, const core::Variant& value)
 {
     if (value.isNull())
-        return 1;
+        return rowcodec::kNullBytes;
     if (value.type() != kind) [[unlikely]]
         invalidValue(column);
-    if (isTextColumn(column.type)) {
-        const std::size_t length = value.rawText().size();
-        return (length + 1 < 0x80 ? 1 : rowcodec::varintLength(std::uint64_t(length) + 1)) + length;
-    }
+    if (isTextColumn(column.type))
+        return rowcodec::textBytes(value.rawText().size());
     return 1 + rowcodec::fixedPayloadSize(column.type);
 }
 
 char* encode(char* out, const FieldDesc& column, const core::Variant& value)
 {
-    if (value.isNull()) {
-        *out = 0;
-        return out + 1;
-    }
+    if (value.isNull())
+        return rowcodec::putNull(out);
     switch (column.type) {
     case FieldType::Integer:
-    case FieldType::DateTime:
-        *out = 9;
-        rowcodec::putU64(out + 1, static_cast<std::uint64_t>(value.integerValue()));
-        return out + 9;
-    case FieldType::Float:
-        *out = 9;
-        rowcodec::putU64(out + 1, std::bit_cast<std::uint64_t>(value.floatValue()));
-        return out + 9;
-    case FieldType::Boolean:
-        out[0] = 2;
-        out[1] = value.booleanValue() ? 1 : 0;
-        return out + 2;
+    case FieldType::DateTime: return rowcodec::putFixed8(out, static_cast<std::uint64_t>(value.integerValue()));
+    case FieldType::Float: return rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value.floatValue()));
+    case FieldType::Boolean: return rowcodec::putBoolean(out, value.booleanValue());
     default: return rowcodec::putText(out, value.rawText());
     }
 }
@@ -91,7 +80,9 @@ void decode(const char*& in, const FieldDesc& column, core::Variant& out)
     case FieldType::Integer: out.setInteger(static_cast<std::int64_t>(rowcodec::getU64(bytes))); return;
     case FieldType::Float: out.setFloat(std::bit_cast<double>(rowcodec::getU64(bytes))); return;
     case FieldType::Boolean: out.setBoolean(*bytes != 0); return;
-    case FieldType::DateTime: out.setDateTime(core::DateTime{static_cast<std::int64_t>(rowcodec::getU64(bytes))}); return;
+    case FieldType::DateTime:
+        out.setDateTime(core::DateTime{static_cast<std::int64_t>(rowcodec::getU64(bytes))});
+        return;
     case FieldType::Blob: out.setBytes({bytes, payload}); return;
     }
     out.setNull();
@@ -122,6 +113,7 @@ void RecordStore::reset(const std::vector<FieldDesc>& columns)
 
 void RecordStore::adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, std::vector<const char*> rowStarts)
 {
+    ITEMLOAD_CHECK(packet.frozen()); // the row starts point into it
     reset(columns);
     blocks_.push_back(std::move(packet)); // moving the buffer keeps its bytes where they are
     rows_ = std::move(rowStarts);

@@ -1,6 +1,7 @@
 #include "DataSetTestSupport.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/RowCodec.h"
 
 #include <functional>
 #include <limits>
@@ -141,6 +142,39 @@ struct RawPacket {
     }
 };
 
+// Row data of `rows` rows, each the values given, in the row encoding.
+std::string repeatedRows(const std::vector<std::string>& values, int rows)
+{
+    std::string row;
+    for (const std::string& value : values)
+        row += value;
+    std::string out;
+    for (int i = 0; i < rows; ++i)
+        out += row;
+    return out;
+}
+
+// Texts only, six rows of a 120-byte text and a 20-byte blob: rows that the reader
+// checks the quick way, with no bounds check per value, while 254 bytes are left.
+// A row is longer than 127 bytes, so that a bound of one value too few would let
+// the quick way step past the row data's end.
+void textRows(RawPacket& p)
+{
+    p.columns = {{"a", 1}, {"b", 7}};
+    p.rowCount = 6;
+    p.rowData = repeatedRows({"\x79" + std::string(120, 'a'), "\x15" + std::string(20, 'b')}, 6);
+}
+constexpr std::size_t kTextRowBytes = 1 + 120 + 1 + 20;
+
+// A fixed-size column before a text column, in rows enough for the quick way if
+// the fixed-size column were overlooked.
+void integerThenText(RawPacket& p)
+{
+    p.columns = {{"n", 3}, {"name", 1}};
+    p.rowCount = 30;
+    p.rowData = repeatedRows({std::string("\x09\x07\0\0\0\0\0\0\0", 9), "\x0B" + std::string(10, 'x')}, 30);
+}
+
 struct DamageCase {
     const char* name;
     std::function<void(RawPacket&)> damage;
@@ -203,6 +237,38 @@ const DamageCase kDamage[] = {
     {"trailing bytes", [](RawPacket& p) { p.trailing = "!"; }, "Invalid data packet: 1 bytes after the end marker"},
     {"missing end marker", [](RawPacket& p) { p.endMarker = ""; }, "Invalid data packet: missing end marker"},
     {"wrong end marker", [](RawPacket& p) { p.endMarker = "PDLX"; }, "Invalid data packet: missing end marker"},
+
+    // Texts only: the rows the quick way checks.
+    {"one text column, its value one byte past the row data",
+     [](RawPacket& p) { p.columns = {{"a", 1}}; p.rowCount = 1; p.rowData = "\x04" "ab"; },
+     "Invalid data packet: value longer than the row data in row 1, column 'a'"},
+    {"one text column, its value far past the row data",
+     [](RawPacket& p) { p.columns = {{"a", 1}}; p.rowCount = 2; p.rowData = "\x02" "a" "\x7F" "ab"; },
+     "Invalid data packet: value longer than the row data in row 2, column 'a'"},
+    {"text rows undamaged, one more claimed", [](RawPacket& p) { textRows(p); p.rowCount = 7; },
+     "Invalid data packet: truncated in row data"},
+    {"text rows undamaged, one fewer claimed", [](RawPacket& p) { textRows(p); p.rowCount = 5; },
+     "Invalid data packet: row data length does not match its rows"},
+    {"text rows, the last value one byte past the row data",
+     [](RawPacket& p) { textRows(p); p.rowData[5 * kTextRowBytes + 121] = '\x16'; },
+     "Invalid data packet: value longer than the row data in row 6, column 'b'"},
+    {"text rows, a long length in the first row",
+     [](RawPacket& p) { textRows(p); p.rowData.insert(0, 1, '\xE5'); p.rowData[1] = '\x7F'; },
+     "Invalid data packet: value longer than the row data in row 1, column 'a'"},
+    {"text rows, a long length cut by the row data's end",
+     [](RawPacket& p) { textRows(p); p.rowCount = 7; p.rowData += "\x00\x81"; },
+     "Invalid data packet: truncated in row data"},
+    {"short Integer payload before a text column",
+     [](RawPacket& p) { integerThenText(p); p.rowData.replace(0, 9, std::string("\x05\x07\0\0\0", 5)); },
+     "Invalid data packet: wrong value length 4 for Integer column 'n'"},
+    {"Boolean neither 0 nor 1 before a text column",
+     [](RawPacket& p) {
+         p.columns = {{"flag", 5}, {"name", 1}};
+         p.rowCount = 30;
+         const std::string name = "\x0B" + std::string(10, 'x');
+         p.rowData = "\x02\x07" + name + repeatedRows({"\x02\x01", name}, 29);
+     },
+     "Invalid data packet: bad Boolean value in column 'flag'"},
 };
 
 // A dataset open on rows, which a refused packet must leave closed with nothing in it.
@@ -237,7 +303,7 @@ void expectRefused(std::string_view bytes, const std::string& message)
 
 TEST(DataPacketTest, UndamagedRawPacketIsAccepted)
 {
-    // The base of the damage table must itself be valid, or every case would pass for nothing.
+    // The bases of the damage table must themselves be valid, or every case would pass for nothing.
     TClientDataSet dataSet;
     dataSet.SetData(dstest::packetOfBytes(RawPacket().bytes()));
     ASSERT_EQ(dataSet.RecordCount(), 2u);
@@ -245,6 +311,19 @@ TEST(DataPacketTest, UndamagedRawPacketIsAccepted)
     EXPECT_EQ(dataSet.CellText(0, 1), "7");
     EXPECT_EQ(dataSet.CellText(1, 1), "8");
     EXPECT_EQ(dataSet.CellText(1, 2), "False");
+
+    RawPacket texts;
+    textRows(texts);
+    dataSet.SetData(dstest::packetOfBytes(texts.bytes()));
+    ASSERT_EQ(dataSet.RecordCount(), 6u);
+    EXPECT_EQ(dataSet.CellText(5, 0), std::string(120, 'a'));
+
+    RawPacket mixed;
+    integerThenText(mixed);
+    dataSet.SetData(dstest::packetOfBytes(mixed.bytes()));
+    ASSERT_EQ(dataSet.RecordCount(), 30u);
+    EXPECT_EQ(dataSet.CellText(0, 0), "7");
+    EXPECT_EQ(dataSet.CellText(29, 1), std::string(10, 'x'));
 }
 
 TEST(DataPacketTest, DamagedPacketsAreRefusedAndLeaveTheDataSetClosed)
@@ -324,6 +403,54 @@ TEST(DataPacketTest, TextRowsAreCheckedToTheLastByte)
     TClientDataSet whole;
     whole.SetData(dstest::packetOf(columns, rows));
     expectRows(whole, rows);
+}
+
+// The packet as it stands with its row data cut to `length` bytes and the
+// framing mended around the cut: the row count and the end marker stay.
+std::string withRowDataCut(std::string_view packet, std::size_t length)
+{
+    const PacketContents contents = readPacket(packet);
+    std::string out(packet.substr(0, contents.rowDataOffset - rowcodec::kRowCountsBytes));
+    RawPacket::put(out, contents.rowCount, 8);
+    RawPacket::put(out, length, 8);
+    out += packet.substr(contents.rowDataOffset, length);
+    return out + std::string(kPacketEndMarker, rowcodec::kEndMarkerBytes);
+}
+
+// Rows that run out before the row count does are refused as too short,
+// whether the cut falls between rows, between values, in a length or in a
+// payload: never as rows that end early, which would mean a check stepped past the cut.
+TEST(DataPacketTest, RowDataCutAnywhereIsRefusedAsTooShort)
+{
+    RawPacket texts;
+    textRows(texts);
+    const std::vector<FieldDesc> columns = {{"a", FieldType::WideString}, {"b", FieldType::WideString},
+                                            {"c", FieldType::Blob}};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({Variant::unicode(std::string(std::size_t(i % 9) * 15, 'x')),
+                        i % 4 == 0 ? Variant() : Variant::unicode("螺絲" + std::to_string(i)),
+                        Variant::bytes(std::string(i % 13 == 0 ? 200 : 40, '\1'))});
+    const RawPacket fixedTypes;
+    for (const std::string& packet :
+         {texts.bytes(), std::string(dstest::packetOf(columns, rows).bytes.view()), fixedTypes.bytes()}) {
+        const std::size_t rowDataLength = readPacket(packet).rowDataLength;
+        for (std::size_t length = 0; length < rowDataLength; ++length) {
+            SCOPED_TRACE("row data cut to " + std::to_string(length) + " of " + std::to_string(rowDataLength));
+            const std::string cut = withRowDataCut(packet, length);
+            const ByteBuffer exact(cut.data(), cut.size());
+            try {
+                readPacket(exact.view());
+                ADD_FAILURE() << "packet accepted";
+            } catch (const EDataPacketError& error) {
+                const std::string message = error.what();
+                EXPECT_TRUE(message == "Invalid data packet: truncated in row data"
+                            || message.starts_with("Invalid data packet: value longer than the row data in row ")
+                            || message.starts_with("Invalid data packet: row count "))
+                    << message;
+            }
+        }
+    }
 }
 
 TEST(DataPacketTest, RefusedPacketDoesNotSpoilTheNextOne)

@@ -1,5 +1,5 @@
-#include "dataset/ByteBuffer.h"
 #include "dataset/PagePool.h"
+#include "dataset/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,37 @@ TEST(PagePool, ABufferKeepsItsBytesWhenItGrowsFromTheHeapIntoPages)
     ByteBuffer block = ByteBuffer::block(2 * kMiB);
     EXPECT_GE(block.capacity(), 2 * kMiB);
     EXPECT_EQ(block.size(), 0u);
+}
+
+// Pointers into a frozen buffer (a packet's row starts) stay valid: it fills
+// the room it has, and asking it for more aborts in every build rather than
+// moving the bytes from under them.
+TEST(ByteBufferDeathTest, AFrozenBufferNeverMovesItsBytes)
+{
+    for (const std::size_t size : {std::size_t(100), 3 * kMiB + 5}) {
+        SCOPED_TRACE(size);
+        ByteBuffer buffer;
+        buffer.reserve(2 * size);
+        buffer.append(std::string(size, 'p').data(), size);
+        buffer.freeze();
+        EXPECT_TRUE(buffer.frozen());
+        const char* const bytes = buffer.data();
+        EXPECT_EQ(buffer.view(), std::string(size, 'p'));
+        EXPECT_LT(buffer.capacity() - size, 2 * size - size) << "freezing gives back the room not used";
+
+        const std::size_t room = buffer.capacity() - buffer.size();
+        buffer.append(std::string(room, 'r').data(), room);
+        ByteBuffer moved = std::move(buffer);
+        EXPECT_EQ(moved.data(), bytes);
+        EXPECT_TRUE(moved.frozen());
+
+        EXPECT_DEATH(moved.append("x", 1), "invariant broken: !frozen_");
+        EXPECT_DEATH(moved.reserve(moved.capacity() + 1), "invariant broken: !frozen_");
+        moved.clear();
+        EXPECT_DEATH(moved.shrinkToFit(), "invariant broken: !frozen_");
+    }
+    ByteBuffer block = ByteBuffer::block(100);
+    EXPECT_TRUE(block.frozen()) << "a store's block is filled, never grown";
 }
 
 } // namespace

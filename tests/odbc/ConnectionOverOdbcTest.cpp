@@ -89,7 +89,7 @@ TEST_P(OdbcConnection, FaultsAreClearAndNeverShowThePassword)
         {"unknown data source", "Provider=ODBC;DSN=no_such_source" + login,
          "There is no ODBC data source named 'no_such_source'."},
         {"timeout", here + login + ";Network Timeout=0",
-         "The connection string's Network Timeout is '0'; it must be a whole number of seconds from 1 to 86400."},
+         "The Network Timeout '0' is not a number of seconds from 1 to 86400."},
     };
     for (const Case& c : cases) {
         ado::TADOConnection failing;

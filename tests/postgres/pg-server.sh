@@ -34,12 +34,17 @@ create() {
     as_server "$bin/initdb" --pgdata="$folder/data" --username="$user" --pwfile="$folder/password" \
         --auth=scram-sha-256 --encoding=UTF8 --locale=C.UTF-8 --no-sync >"$folder/initdb.log" 2>&1 \
         || { cat "$folder/initdb.log" >&2; exit 1; }
+    # Durable against a killed server, which the stop tests make (pg_ctl stop -m immediate):
+    # a commit returns once its WAL is written, and the written WAL outlives the server
+    # in the system's cache. Not against a crash of the machine (no fsync), which no test makes.
+    # (An asynchronous commit left the last ~0.5 s of commits in the server's WAL buffers,
+    # and a stop test's restarted server then lacked its table's rows.)
     as_server sh -c "cat >> '$folder/data/postgresql.conf'" <<EOF
 listen_addresses = ''
 unix_socket_directories = '$folder'
 port = 5432
 fsync = off
-synchronous_commit = off
+synchronous_commit = on
 full_page_writes = off
 shared_buffers = 32MB
 max_connections = 60

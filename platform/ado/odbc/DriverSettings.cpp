@@ -18,7 +18,7 @@ bool isOneOf(std::string_view key, std::initializer_list<std::string_view> names
 // The provider's own keys, which the driver is not given.
 bool isProviderKey(std::string_view key)
 {
-    return isOneOf(key, {"Provider", "Persist Security Info"}) || ServerTimeouts::isTimeoutKey(key);
+    return isOneOf(key, {"Provider", "Persist Security Info"}) || NetworkTimeouts::isTimeoutKey(key);
 }
 
 bool isWhollyBraced(std::string_view value)
@@ -96,7 +96,7 @@ std::string databaseLabel(const ConnectionString& settings)
 DriverSettings driverSettings(const ConnectionString& settings)
 {
     DriverSettings result;
-    result.timeouts = ServerTimeouts::from(settings);
+    result.timeouts = NetworkTimeouts::from(settings);
     for (const auto& [key, value] : settings.settings()) {
         if (isProviderKey(key))
             continue;

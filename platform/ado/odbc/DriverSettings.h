@@ -2,7 +2,7 @@
 #include "ErrorMessage.h"
 
 #include "ado/ConnectionString.h"
-#include "ado/ServerTimeouts.h"
+#include "ado/NetworkTimeouts.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ struct DriverSettings {
     // other value that needs them put in braces.
     std::string driverText;
     ErrorContext context; // the database as messages name it, the user, DSN and driver
-    ServerTimeouts timeouts;
+    NetworkTimeouts timeouts;
     std::string password; // PWD or Password, kept out of every message
 };
 

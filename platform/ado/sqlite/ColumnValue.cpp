@@ -119,7 +119,7 @@ void ColumnValue::invalid(std::string_view what) const
 {
     const std::string held = sqlite3_value_type(value_) == SQLITE_BLOB
                                  ? std::string("binary data")
-                                 : "'" + std::string(text()) + "'";
+                                 : std::string("'").append(text()).append("'");
     const char* sql = sqlite3_sql(statement_);
     throw EOleException("Column '" + name_ + "' holds " + held + ", which is not " + std::string(what) + ".", 0,
                         sql ? sql : "");

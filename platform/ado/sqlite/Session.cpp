@@ -11,8 +11,12 @@ Session::Session(std::string path) : path_(path), database_(std::make_shared<Dat
 
 const std::shared_ptr<Database>& Session::database()
 {
-    if (!database_->pathNamesThisFile())
+    // A transaction the caller began, or a cursor still reading, keeps a file changed
+    // in place: a second connection to it would wait for their own locks.
+    const bool keep = database_->inTransaction() || database_->reading();
+    if (database_->abandoned() || database_->replacedOnDisk() || (!keep && database_->changedOnDisk()))
         database_ = std::make_shared<Database>(path_);
+    database_->beginAction();
     return database_;
 }
 
@@ -22,14 +26,18 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
     StatementHandle statement = database->prepare(sql);
     // Checked before the first step, so that a statement that changes data is not run by a query.
     if (sqlite3_column_count(statement.get()) == 0)
-        throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0,
-                            std::string(sql));
-    return std::make_unique<Cursor>(database, std::move(statement));
+        throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, std::string(sql));
+    auto cursor = std::make_unique<Cursor>(database, std::move(statement));
+    database->noteUse();
+    return cursor;
 }
 
 std::int64_t Session::execute(std::string_view sql)
 {
-    return runCheckingWidths(*database(), sql);
+    Database& database = *this->database();
+    const std::int64_t changed = runCheckingWidths(database, sql);
+    database.noteUse();
+    return changed;
 }
 
 } // namespace ado::sqlite
