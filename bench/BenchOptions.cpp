@@ -1,5 +1,8 @@
 #include "BenchOptions.h"
 
+#include "ConnectionTarget.h"
+
+#include "common/ConnectionOption.h"
 #include "gendb/ItemDatabase.h"
 
 #include <algorithm>
@@ -9,14 +12,17 @@
 namespace bench {
 namespace {
 
-std::size_t parseCount(std::string_view option, std::string_view text, std::size_t most)
+// A whole number from `least` to `most`.
+std::size_t parseCount(std::string_view option, std::string_view text, std::size_t least, std::size_t most)
 {
     std::size_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     const bool whole = !text.empty() && end == text.data() + text.size()
                        && (error == std::errc() || error == std::errc::result_out_of_range);
-    if (!whole || (error == std::errc() && value == 0))
-        throw UsageError(std::string(option) + " needs a whole number from 1, not '" + std::string(text) + "'");
+    if (!whole || (error == std::errc() && value < least))
+        throw UsageError(std::string(option) + " needs a whole number"
+                         + (least > 0 ? " from " + std::to_string(least) : std::string()) + ", not '"
+                         + std::string(text) + "'");
     if (error == std::errc::result_out_of_range || value > most)
         throw UsageError(std::string(option) + " takes at most " + std::to_string(most) + ", not '"
                          + std::string(text) + "'");
@@ -29,7 +35,7 @@ std::vector<std::size_t> parseRowCounts(std::string_view list)
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        counts.push_back(parseCount("--rows", list.substr(start, comma - start), gendb::kMaxGeneratedRows));
+        counts.push_back(parseCount("--rows", list.substr(start, comma - start), 0, gendb::kMaxGeneratedRows));
         start = comma + 1;
     }
     return counts;
@@ -79,11 +85,13 @@ std::string usage()
            "                    instead, as itemload's ITEMLOAD_CONNECTION would: the\n"
            "                    window opens it, and the scan of a PostgreSQL database\n"
            "                    reads the item query in libpq's single-row mode; its\n"
+           "                    Provider is PostgreSQL or Microsoft.Jet.OLEDB.4.0, its\n"
            "                    Password is shown nowhere\n"
            "  --rows N[,N...]   sizes of the generated databases, at most "
            + std::to_string(gendb::kMaxGeneratedRows)
            + "\n"
-             "                    (default 10000,100000,1000000)\n"
+             "                    (default 10000,100000,1000000); 0 is an empty table,\n"
+             "                    which measures what a load costs besides its rows\n"
              "  --shape SHAPE     default, item-master or all (default all)\n"
              "  --repeat K        runs of each load, at most "
            + std::to_string(kMaxRepeat)
@@ -91,8 +99,10 @@ std::string usage()
              "  --json            print one JSON object, every sample included, instead of\n"
              "                    the table\n"
              "  --markdown        print the tables as Markdown\n"
-             "  --plot FILE       also draw seconds per row against rows into FILE (.png or\n"
-             "                    .svg)\n"
+             "  --plot FILE       also draw the microseconds per row of each load against\n"
+             "                    the rows into FILE (.png or .svg), once the results are\n"
+             "                    printed; whether FILE can be written is checked before\n"
+             "                    anything is measured\n"
              "  --cache DIR       folder of the generated databases (default\n"
              "                    $XDG_CACHE_HOME/itemload-bench or ~/.cache/itemload-bench)\n"
              "  --clean-cache     remove the generated databases from the cache folder and\n"
@@ -101,11 +111,13 @@ std::string usage()
              "  --version         show the version and exit\n"
              "\n"
              "Exit status:\n"
-             "  0  everything was measured\n"
+             "  0  everything was measured, and printed\n"
              "  1  an error: a database missing, damaged, not readable or not reached, a\n"
              "     load that failed or brought other rows than the scan read, no room\n"
-             "     for a generated database\n"
-             "  2  a bad command line\n";
+             "     for a generated database, an output that cannot be written (the\n"
+             "     plot, or stdout)\n"
+             "  2  a bad command line, a --connection string that is not Key=Value\n"
+             "     settings or names another provider\n";
 }
 
 BenchOptions parseOptions(const std::vector<std::string>& arguments)
@@ -149,7 +161,7 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
             options.shapes = parseShapes(value());
             shapeGiven = true;
         } else if (name == "--repeat")
-            options.repeat = int(parseCount(name, value(), kMaxRepeat));
+            options.repeat = int(parseCount(name, value(), 1, kMaxRepeat));
         else if (name == "--json")
             flag(options.json);
         else if (name == "--markdown")
@@ -180,6 +192,10 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
             throw UsageError(std::string(option) + " excludes " + (rowsGiven ? "--rows" : "--shape"));
     if (options.json && options.markdown)
         throw UsageError("--json excludes --markdown");
+    // Before anything is opened or generated, so that a mistyped provider costs nothing.
+    if (options.connection)
+        if (const auto problem = tools::connectionOptionProblem(*options.connection, kMeasuredProviders))
+            throw UsageError(*problem);
     return options;
 }
 

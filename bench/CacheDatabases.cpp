@@ -2,6 +2,7 @@
 
 #include "BenchError.h"
 
+#include "common/ProgressLine.h"
 #include "gendb/ItemDatabase.h"
 
 #include <system_error>
@@ -29,11 +30,13 @@ std::filesystem::path cachedDatabase(const std::filesystem::path& folder, gendb:
     std::filesystem::create_directories(folder, error);
     if (error)
         throw BenchError("cannot make the cache folder '" + folder.string() + "': " + error.message());
-    making("making " + std::string(gendb::shapeName(shape)) + " database of " + std::to_string(rows) + " rows");
+    const std::string what = "making the " + std::string(gendb::shapeName(shape)) + " database: ";
+    making(what + tools::rowsWrittenText(0, rows));
     gendb::TableOptions options;
     options.shape = shape;
     try {
-        gendb::generateItemDatabase(file, rows, 1, gendb::Overwrite::No, options);
+        gendb::generateItemDatabase(file, rows, 1, gendb::Overwrite::No, options,
+                                    [&](std::size_t written) { making(what + tools::rowsWrittenText(written, rows)); });
     } catch (const gendb::GenDbError& failure) {
         throw BenchError(failure.what());
     }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace bench {
 
@@ -13,8 +14,11 @@ namespace bench {
 struct ConnectionTarget {
     ado::ConnectionString settings;
     std::string shown; // the string without its Password, for every output
-    std::string name;  // short, for the progress line: "Data Source/Initial Catalog"
+    std::string name; // short, for the progress line: "Data Source/Initial Catalog"
 };
+
+// The providers whose databases the bench can scan, and so measure.
+inline constexpr std::string_view kMeasuredProviders[] = {"PostgreSQL", "Microsoft.Jet.OLEDB.4.0"};
 
 // Throws BenchError, which never quotes the string, when it is not one of
 // Key=Value settings.

@@ -2,127 +2,304 @@
 
 #include "BenchError.h"
 
+#include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
+#include <QGraphicsLineItem>
+#include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
-#include <QLogValueAxis>
 #include <QPainter>
 #include <QPen>
+#include <QSaveFile>
 #include <QSvgGenerator>
+#include <QValueAxis>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace bench {
 namespace {
 
-constexpr QSize kSize(960, 600);
+constexpr QSize kSize(1200, 760);
+const QString kTitle = "Time per row of each load, by the number of rows";
 
-struct Load {
+// The loads drawn, each in its own colour; another load is one more entry. A load
+// without samples in a report is left out.
+struct PlottedLoad {
     const char* name;
     const Samples DatabaseResult::*samples;
     QColor colour;
 };
 
-const Load kLoads[] = {
-    {"scan", &DatabaseResult::scan, QColor(0x55, 0x55, 0x55)},
-    {"bulk", &DatabaseResult::bulk, QColor(0x1f, 0x77, 0xb4)},
-    {"row by row", &DatabaseResult::rowByRow, QColor(0xff, 0x7f, 0x0e)},
+// Colours that stay apart for every kind of colour vision.
+const PlottedLoad kPlottedLoads[] = {
+    {"scan (the database's own read)", &DatabaseResult::scan, QColor(0x22, 0x22, 0x22)},
+    {"bulk load", &DatabaseResult::bulk, QColor(0x00, 0x72, 0xb2)},
+    {"row-by-row load", &DatabaseResult::rowByRow, QColor(0xd5, 0x5e, 0x00)},
 };
 
-// The powers of ten around [low, high], so that the log axes show whole decades.
-std::pair<double, double> decades(double low, double high)
+// The line of each shape, in the order the shapes come in the report.
+const Qt::PenStyle kShapeLines[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+const QColor kKeyColour(0x66, 0x66, 0x66);
+
+struct Point {
+    std::string shape;
+    double rows;
+    double microseconds;
+};
+
+std::vector<Point> pointsOf(const BenchReport& report, const PlottedLoad& load)
 {
-    return {std::pow(10.0, std::floor(std::log10(low))), std::pow(10.0, std::ceil(std::log10(high)))};
+    std::vector<Point> points;
+    for (const DatabaseResult& r : report.results) {
+        const Samples& samples = r.*load.samples;
+        // A table without rows has no time per row, and no place on a logarithmic axis.
+        if (r.rows > 0 && !samples.values.empty())
+            points.push_back({shapeLabel(r), double(r.rows), samples.median() / double(r.rows) * 1e6});
+    }
+    return points;
+}
+
+// 10000 as "10k", 1000000 as "1M", 300000 as "300k".
+QString rowsLabel(double rows)
+{
+    const std::pair<double, const char*> units[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
+    for (const auto& [unit, suffix] : units)
+        if (rows >= unit)
+            return QString::number(rows / unit, 'g', 3) + suffix;
+    return QString::number(rows, 'g', 6);
+}
+
+// The rows axis is logarithmic: it carries log10(rows), labelled with the decades and
+// with every size measured.
+QCategoryAxis* rowsAxis(const std::vector<double>& sizes)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setTitleText("rows in the table (logarithmic)");
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const double low = std::floor(std::log10(sizes.front()));
+    const double high = std::max(std::ceil(std::log10(sizes.back())), low + 1);
+    std::vector<double> marks = sizes;
+    for (double decade = low; decade <= high; ++decade)
+        marks.push_back(std::pow(10.0, decade));
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    for (double rows : marks)
+        axis->append(rowsLabel(rows), std::log10(rows));
+    axis->setStartValue(low);
+    axis->setRange(low, high);
+    return axis;
+}
+
+// A step of 1, 2, 2.5 or 5 times a power of ten that cuts [0, top] into about eight.
+double tickStep(double top)
+{
+    const double rough = top / 8;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 2.5, 5.0})
+        if (rough <= factor * power)
+            return factor * power;
+    return 10 * power;
+}
+
+QValueAxis* microsecondsAxis(double highest, int repeat)
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(QString::fromUtf8("µs per row (median of %1 run%2)").arg(repeat).arg(repeat == 1 ? "" : "s"));
+    const double step = tickStep(highest > 0 ? highest : 1);
+    const double top = std::ceil(highest * 1.05 / step) * step;
+    axis->setRange(0, std::max(top, step));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setMinorTickCount(1);
+    int decimals = 0; // as many as the step needs: 0.25 has two
+    while (decimals < 6
+           && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
+        ++decimals;
+    axis->setLabelFormat(QString("%.%1f").arg(decimals));
+    return axis;
+}
+
+// One entry of the key under the chart: a stretch of line and what it stands for.
+struct KeyEntry {
+    QString name;
+    QPen pen;
+};
+
+constexpr int kKeyRowHeight = 24;
+constexpr qreal kKeyLineLength = 44;
+
+// The key under the chart, a row for each group: the loads by their colours, then the
+// shapes by their lines. The built-in legend draws too short a stretch of line to tell
+// a dashed one from a dotted one.
+void drawKey(QChart& chart, const std::vector<std::pair<QString, std::vector<KeyEntry>>>& groups)
+{
+    QFont font = chart.legend()->font();
+    font.setPointSizeF(10.5);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF metrics(font), boldMetrics(bold);
+
+    qreal headingWidth = 0;
+    for (const auto& [heading, entries] : groups)
+        headingWidth = std::max(headingWidth, boldMetrics.horizontalAdvance(heading));
+    std::vector<qreal> rowWidths;
+    for (const auto& [heading, entries] : groups) {
+        qreal width = headingWidth + 12;
+        for (const KeyEntry& entry : entries)
+            width += kKeyLineLength + 6 + metrics.horizontalAdvance(entry.name) + 24;
+        rowWidths.push_back(width);
+    }
+    const qreal keyWidth = *std::max_element(rowWidths.begin(), rowWidths.end());
+    const QRectF area(QPointF(0, 0), chart.size());
+    qreal y = area.bottom() - kKeyRowHeight * qreal(groups.size()) - 8;
+    for (const auto& [heading, entries] : groups) {
+        qreal x = area.center().x() - keyWidth / 2;
+        auto* title = new QGraphicsSimpleTextItem(heading, &chart);
+        title->setFont(bold);
+        title->setBrush(QColor(0x33, 0x33, 0x33));
+        title->setPos(x, y);
+        x += headingWidth + 12;
+        for (const KeyEntry& entry : entries) {
+            const qreal middle = y + metrics.height() / 2;
+            auto* line = new QGraphicsLineItem(QLineF(x, middle, x + kKeyLineLength, middle), &chart);
+            line->setPen(entry.pen);
+            x += kKeyLineLength + 6;
+            auto* name = new QGraphicsSimpleTextItem(entry.name, &chart);
+            name->setFont(font);
+            name->setBrush(QColor(0x33, 0x33, 0x33));
+            name->setPos(x, y);
+            x += metrics.horizontalAdvance(entry.name) + 24;
+        }
+        y += kKeyRowHeight;
+    }
+}
+
+void styleAxis(QAbstractAxis& axis)
+{
+    QFont font = axis.labelsFont();
+    font.setPointSizeF(10.5);
+    axis.setLabelsFont(font);
+    font.setPointSizeF(11);
+    font.setBold(true);
+    axis.setTitleFont(font);
+    axis.setGridLineColor(QColor(0xdd, 0xdd, 0xdd));
+    axis.setMinorGridLineColor(QColor(0xf0, 0xf0, 0xf0));
 }
 
 void save(QChartView& view, const std::filesystem::path& file)
 {
-    const QString name = QString::fromStdString(file.string());
-    bool written = false;
+    // Drawn into memory first, then written aside and moved into place, so that a failed
+    // write leaves no half a plot and is told by the file's own error.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     if (file.extension() == ".svg") {
         QSvgGenerator svg;
-        svg.setFileName(name);
+        svg.setOutputDevice(&buffer);
         svg.setSize(kSize);
         svg.setViewBox(QRect(QPoint(0, 0), kSize));
-        svg.setTitle(view.chart()->title());
-        QPainter painter;
-        written = painter.begin(&svg);
-        if (written) {
-            view.render(&painter);
-            written = painter.end();
-        }
+        svg.setTitle(kTitle);
+        QPainter painter(&svg);
+        view.render(&painter);
     } else {
-        written = view.grab().save(name, "PNG");
+        // Grabbing lays the chart out at the view's size, which rendering alone does not.
+        view.grab().save(&buffer, "PNG");
     }
-    if (!written)
-        throw BenchError("cannot write the plot to '" + file.string() + "'");
+    QSaveFile out(QString::fromStdString(file.string()));
+    std::string why;
+    if (bytes.isEmpty())
+        why = "it could not be drawn";
+    else if (!out.open(QIODevice::WriteOnly))
+        why = out.errorString().toStdString();
+    else if (errno = 0; out.write(bytes) != bytes.size())
+        why = errno != 0 ? std::strerror(errno) : out.errorString().toStdString(); // Qt's own text says less
+    else if (!out.commit())
+        why = out.errorString().toStdString();
+    if (!why.empty())
+        throw BenchError("cannot write the plot to '" + file.string() + "': " + why);
 }
 
 } // namespace
 
-void plotSecondsPerRow(const BenchReport& report, const std::filesystem::path& file)
+void plotMicrosecondsPerRow(const BenchReport& report, const std::filesystem::path& file)
 {
     auto* chart = new QChart;
-    chart->setTitle(QString::fromStdString(measuredOn(report.machine)));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The machine and the version as a subtitle.
+    chart->setTitle(
+        QString("<p align=\"center\" style=\"font-size:15pt; font-weight:bold\">%1</p>"
+                "<p align=\"center\" style=\"font-size:10pt\">%2</p>")
+            .arg(kTitle.toHtmlEscaped(), QString::fromStdString(measuredOn(report.machine)).toHtmlEscaped()));
+    chart->setBackgroundRoundness(0);
+    chart->legend()->hide();
 
     std::vector<std::string> shapes;
-    for (const DatabaseResult& r : report.results)
-        if (std::find(shapes.begin(), shapes.end(), shapeLabel(r)) == shapes.end())
-            shapes.push_back(shapeLabel(r));
+    std::vector<double> sizes;
+    double highest = 0;
+    for (const PlottedLoad& load : kPlottedLoads)
+        for (const Point& point : pointsOf(report, load)) {
+            if (std::find(shapes.begin(), shapes.end(), point.shape) == shapes.end())
+                shapes.push_back(point.shape);
+            sizes.push_back(point.rows);
+            highest = std::max(highest, point.microseconds);
+        }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    if (sizes.empty())
+        sizes.push_back(1e4); // nothing to draw: an empty frame
 
-    auto* rowsAxis = new QLogValueAxis;
-    rowsAxis->setTitleText("rows");
-    rowsAxis->setLabelFormat("%.0f");
-    auto* secondsAxis = new QLogValueAxis;
-    secondsAxis->setTitleText("seconds per row (median)");
-    secondsAxis->setLabelFormat("%.0e");
-    secondsAxis->setMinorTickCount(8);
-    chart->addAxis(rowsAxis, Qt::AlignBottom);
-    chart->addAxis(secondsAxis, Qt::AlignLeft);
+    QCategoryAxis* xAxis = rowsAxis(sizes);
+    QValueAxis* yAxis = microsecondsAxis(highest, report.repeat);
+    styleAxis(*xAxis);
+    styleAxis(*yAxis);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
 
-    double lowRows = 1e300, highRows = 0, lowSeconds = 1e300, highSeconds = 0;
-    for (const Load& load : kLoads) {
-        for (std::size_t s = 0; s < shapes.size(); ++s) {
+    std::vector<KeyEntry> loadKeys;
+    auto lineOf = [&](const std::string& shape) {
+        const auto at = std::size_t(std::find(shapes.begin(), shapes.end(), shape) - shapes.begin());
+        return kShapeLines[at % std::size(kShapeLines)];
+    };
+    for (const PlottedLoad& load : kPlottedLoads) {
+        const std::vector<Point> points = pointsOf(report, load);
+        if (points.empty())
+            continue;
+        loadKeys.push_back({load.name, QPen(load.colour, 3)});
+        for (const std::string& shape : shapes) {
             auto* line = new QLineSeries;
-            const bool several = shapes.size() > 1 && shapes[s] != "-";
-            line->setName(QString::fromUtf8(load.name) + (several ? ", " + QString::fromStdString(shapes[s]) : ""));
-            // Later shapes dashed and lighter, so that the legend tells them apart too.
-            QPen pen(s == 0 ? load.colour : load.colour.lighter(140 + 30 * int(s - 1)), 2.5,
-                     s == 0 ? Qt::SolidLine : Qt::DashLine);
+            QPen pen(load.colour, 2.5, lineOf(shape));
+            pen.setCapStyle(Qt::FlatCap);
             line->setPen(pen);
             line->setPointsVisible(true);
-            for (const DatabaseResult& r : report.results) {
-                if (shapeLabel(r) != shapes[s] || r.rows == 0)
-                    continue;
-                const double perRow = (r.*load.samples).median() / double(r.rows);
-                if (perRow <= 0)
-                    continue;
-                line->append(double(r.rows), perRow);
-                lowRows = std::min(lowRows, double(r.rows));
-                highRows = std::max(highRows, double(r.rows));
-                lowSeconds = std::min(lowSeconds, perRow);
-                highSeconds = std::max(highSeconds, perRow);
-            }
+            line->setMarkerSize(6);
+            for (const Point& point : points)
+                if (point.shape == shape)
+                    line->append(std::log10(point.rows), point.microseconds);
             chart->addSeries(line);
-            line->attachAxis(rowsAxis);
-            line->attachAxis(secondsAxis);
+            line->attachAxis(xAxis);
+            line->attachAxis(yAxis);
         }
     }
-    if (highRows > 0) {
-        const auto [rowsLow, rowsHigh] = decades(lowRows, highRows);
-        // A hair wider than the decades, so that their labels are not lost to rounding.
-        rowsAxis->setRange(rowsLow * 0.999, std::max(rowsHigh, rowsLow * 10) * 1.001);
-        const auto [secondsLow, secondsHigh] = decades(lowSeconds, highSeconds);
-        secondsAxis->setRange(secondsLow * 0.999, std::max(secondsHigh, secondsLow * 10) * 1.001);
-    }
+    std::vector<KeyEntry> shapeKeys;
+    for (const std::string& shape : shapes)
+        if (shape != "-")
+            shapeKeys.push_back({QString::fromStdString(shape), QPen(kKeyColour, 2.5, lineOf(shape))});
+    std::vector<std::pair<QString, std::vector<KeyEntry>>> key = {{"load (colour)", loadKeys}};
+    if (!shapeKeys.empty())
+        key.push_back({"shape (line)", shapeKeys});
+    chart->setMargins(QMargins(16, 8, 28, 12 + kKeyRowHeight * int(key.size())));
 
-    chart->setBackgroundRoundness(0);
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing);
     view.setBackgroundBrush(Qt::white);
     view.resize(kSize);
+    view.grab(); // lays the chart out, so that the key finds its place
+    drawKey(*chart, key);
     save(view, file);
 }
 

@@ -5,9 +5,11 @@
 
 namespace bench {
 
-// Draws seconds per row against rows, both axes logarithmic, one line for each load
-// (scan, bulk, row by row) and shape, into a PNG or SVG file by its extension; needs a
-// QApplication. Throws BenchError naming `file` when it cannot be written.
-void plotSecondsPerRow(const BenchReport& report, const std::filesystem::path& file);
+// Draws microseconds per row (the median of each figure) against rows, the rows on a
+// logarithmic axis: one line for each load and shape, the colour telling the load and
+// the line's style the shape. Written into a PNG or SVG file by its extension, whole or
+// not at all; needs a QApplication. Throws BenchError naming `file` when it cannot be
+// written.
+void plotMicrosecondsPerRow(const BenchReport& report, const std::filesystem::path& file);
 
 } // namespace bench

@@ -14,7 +14,21 @@ std::string format(const char* pattern, double value)
     return buffer;
 }
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+// None where there is nothing to compare with: a zero would look measured.
+std::optional<double> ratio(double a, double b)
+{
+    return b > 0 ? std::optional<double>(a / b) : std::nullopt;
+}
+
+std::string shownRatio(const std::optional<double>& value)
+{
+    return value ? format("%.2f", *value) : std::string("-");
+}
+
+std::string jsonRatio(const std::optional<double>& value)
+{
+    return value ? format("%.4f", *value) : std::string("null");
+}
 
 // A median with the spread of its samples: "0.0098 (0.0095-0.0102)".
 std::string spread(const Samples& samples, double scale, const char* pattern)
@@ -99,8 +113,8 @@ Table timesTable(const BenchReport& report)
                               spread(r.bulk, 1, "%.4f"), spread(r.rowByRow, 1, "%.4f"),
                               microsecondsPerRow(r.scan, r.rows), microsecondsPerRow(r.bulk, r.rows),
                               microsecondsPerRow(r.rowByRow, r.rows),
-                              format("%.2f", ratio(r.bulk.median(), r.scan.median())),
-                              format("%.2f", ratio(r.rowByRow.median(), r.scan.median()))});
+                              shownRatio(ratio(r.bulk.median(), r.scan.median())),
+                              shownRatio(ratio(r.rowByRow.median(), r.scan.median()))});
     return table;
 }
 
@@ -114,7 +128,7 @@ Table memoryTable(const BenchReport& report)
         const double values = double(r.rows) * 10;
         table.rows.push_back({shapeLabel(r), std::to_string(r.rows), megabytes(std::int64_t(r.payloadBytes)),
                               megabytes(std::int64_t(r.bulkCacheBytes)), megabytes(std::int64_t(r.rowByRowCacheBytes)),
-                              format("%.2f", ratio(double(r.rowByRowCacheBytes), double(r.payloadBytes) + 8 * values)),
+                              shownRatio(ratio(double(r.rowByRowCacheBytes), double(r.payloadBytes) + 8 * values)),
                               optionalMegabytes(r.bulkPeakRssBytes), optionalMegabytes(r.rowByRowPeakRssBytes),
                               megabytes(r.bulkRssGrowthBytes), megabytes(r.rowByRowRssGrowthBytes),
                               spread(r.firstPaint, 1e3, "%.2f"), spread(r.scrollPaint, 1e3, "%.2f")});
@@ -264,8 +278,8 @@ void printJson(std::ostream& out, const BenchReport& report)
             << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"rows\": " << r.rows
             << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
             << jsonFigure("bulk", r.bulk, r.rows) << ", " << jsonFigure("row_by_row", r.rowByRow, r.rows)
-            << ", \"bulk_vs_scan\": " << format("%.4f", ratio(r.bulk.median(), r.scan.median()))
-            << ", \"row_by_row_vs_scan\": " << format("%.4f", ratio(r.rowByRow.median(), r.scan.median()))
+            << ", \"bulk_vs_scan\": " << jsonRatio(ratio(r.bulk.median(), r.scan.median()))
+            << ", \"row_by_row_vs_scan\": " << jsonRatio(ratio(r.rowByRow.median(), r.scan.median()))
             << ", \"bulk_cache_bytes\": " << r.bulkCacheBytes << ", \"row_by_row_cache_bytes\": " << r.rowByRowCacheBytes
             << ", \"bulk_rss_growth_bytes\": " << r.bulkRssGrowthBytes
             << ", \"row_by_row_rss_growth_bytes\": " << r.rowByRowRssGrowthBytes

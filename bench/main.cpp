@@ -5,11 +5,13 @@
 #include "DatabaseCheck.h"
 #include "LoadBench.h"
 #include "MachineInfo.h"
+#include "OutputFile.h"
 #include "Plot.h"
-#include "Progress.h"
 #include "Report.h"
 
 #include "ProgramVersion.h"
+#include "common/OutputCheck.h"
+#include "common/ProgressLine.h"
 #include "gendb/InterruptCleanup.h"
 #include "ui/Application.h"
 
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -44,6 +47,9 @@ int cleanCacheFolder(const std::filesystem::path& folder)
 int measure(int argc, char** argv, const bench::BenchOptions& options,
             std::chrono::steady_clock::time_point processStart)
 {
+    // Every file the run ends with is checked first: a measurement is never thrown away.
+    if (options.plot)
+        bench::checkOutputFile(*options.plot, "the plot");
     if (options.database)
         bench::checkDatabaseFile(*options.database);
     std::optional<bench::ConnectionTarget> connection;
@@ -62,7 +68,7 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
     ui::TApplication application(argc, argv);
     const double applicationSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
-    bench::Progress progress;
+    tools::ProgressLine progress;
 
     bench::BenchReport report;
     report.machine = bench::machineInfo();
@@ -84,26 +90,27 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
                                      std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
             }
 
-    for (const auto& [database, name] : databases)
+    for (const auto& [database, shownName] : databases) {
+        const std::string& name = shownName; // a lambda may not capture a structured binding in clang 14
         report.results.push_back(bench::measureDatabase(
             database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
-    if (options.plot) {
-        progress.show("drawing " + options.plot->string());
-        bench::plotSecondsPerRow(report, *options.plot);
     }
     progress.clear();
+    std::ostringstream results;
     if (options.json)
-        bench::printJson(std::cout, report);
+        bench::printJson(results, report);
     else if (options.markdown)
-        bench::printMarkdown(std::cout, report);
+        bench::printMarkdown(results, report);
     else
-        bench::printTable(std::cout, report);
+        bench::printTable(results, report);
+    // The results are out before any file is written, so that a file that fails loses none of them.
+    tools::printNow(results.str());
+    if (options.plot)
+        bench::plotMicrosecondsPerRow(report, *options.plot);
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const auto processStart = std::chrono::steady_clock::now();
     bench::BenchOptions options;
@@ -130,4 +137,12 @@ int main(int argc, char** argv)
         std::cerr << "itemload-bench: " << error.what() << '\n';
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int exitCode = run(argc, argv);
+    return tools::exitCodeAfterFlushing("itemload-bench", exitCode);
 }

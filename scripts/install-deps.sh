@@ -29,17 +29,19 @@ package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream)
 dev_packages=(clang-format clang-tidy git)
 
 packages=("${base[@]}")
-purpose="building and running itemload"
+purpose="to build and run itemload and itemload-gendb"
 for group in "$@"; do
     case "$group" in
-        test) packages+=("${test_packages[@]}") ;;
-        fuzz) packages+=("${fuzz_packages[@]}") ;;
-        package) packages+=("${package_packages[@]}") ;;
-        dev) packages+=("${dev_packages[@]}") ;;
-        ci) packages+=("${test_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" "${dev_packages[@]}") ;;
+        test) packages+=("${test_packages[@]}") purpose+=", to run the tests" ;;
+        fuzz) packages+=("${fuzz_packages[@]}") purpose+=", to fuzz the packet reader" ;;
+        package) packages+=("${package_packages[@]}") purpose+=", to build and check the Debian package" ;;
+        dev) packages+=("${dev_packages[@]}") purpose+=", to format and check the code" ;;
+        ci)
+            packages+=("${test_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" "${dev_packages[@]}")
+            purpose+=", to run everything CI runs"
+            ;;
         *) echo "install-deps.sh: unknown group '$group' (test, fuzz, package, dev, ci)" >&2; exit 2 ;;
     esac
-    purpose+=", $group"
 done
 
 installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]; }
@@ -49,16 +51,18 @@ for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
 done
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
+count="${#missing[@]} Debian package"
+[ "${#missing[@]}" -eq 1 ] || count+="s"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
-        echo "install-deps.sh: ${#missing[@]} Debian packages are missing and sudo is not installed;" \
+        echo "install-deps.sh: $count missing and sudo is not installed;" \
              "install them as root: su -c '$0 $*'" >&2
         exit 1
     fi
     as_root=(sudo)
 fi
-echo "Installing ${#missing[@]} Debian packages for $purpose${as_root:+ (sudo asks for your password)}: ${missing[*]}"
+echo "Installing $count $purpose${as_root:+ (sudo asks for your password)}: ${missing[*]}"
 
 # The server packages would start a server on the standard port and at every boot:
 # PostgreSQL is kept from creating its default cluster (its createcluster.d), and

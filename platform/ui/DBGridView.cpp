@@ -4,65 +4,23 @@
 #include "CellCopy.h"
 #include "CellEditorDelegate.h"
 #include "DataSetModel.h"
-#include "RowSample.h"
+#include "GridColumnFit.h"
+#include "GridRowState.h"
 
 #include "dataset/DataSet.h"
 
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QStyle>
 
 #include <algorithm>
 
 namespace ui {
-namespace {
-
-constexpr int kDefaultColumnWidth = 64;
-// Rows spread over the whole dataset that a column is fitted on, besides the visible ones.
-constexpr int kSpreadRowsToMeasure = 200;
-
-Qt::KeyboardModifiers modifiersOf(const QKeyEvent* event)
-{
-    return event->modifiers() & ~Qt::KeypadModifier;
-}
-
-bool isTyping(const QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint();
-}
-
-bool isPendingRow(const ds::TDataSet& dataSet)
-{
-    return dataSet.State() == ds::DataSetState::Edit || dataSet.State() == ds::DataSetState::Insert;
-}
-
-// A row that Append or Insert started and that nothing has been stored into yet.
-bool isUntouchedNewRow(const ds::TDataSet& dataSet)
-{
-    return dataSet.State() == ds::DataSetState::Insert && !dataSet.Modified();
-}
-
-void beginEditing(ds::TDataSet& dataSet)
-{
-    if (dataSet.State() == ds::DataSetState::Browse)
-        dataSet.Edit();
-}
-
-} // namespace
 
 DBGridView::DBGridView(QWidget* parent)
     : QTableView(parent),
-      delegate_(new CellEditorDelegate(this, [this](QKeyEvent* event) { return editorKeyPressed(event); }))
+      delegate_(new CellEditorDelegate(this, [this](QKeyEvent* event) { return editorKeyPressed(event); })),
+      cellEditing_(*this)
 {
     setItemDelegate(delegate_);
     setShowGrid(true);
@@ -87,7 +45,7 @@ DBGridView::DBGridView(QWidget* parent)
     indicator->setSectionResizeMode(QHeaderView::Fixed);
     indicator->setHighlightSections(false);
     indicator->setSectionsClickable(false);
-    fitRowHeight();
+    fitRowHeight(*this);
 }
 
 DBGridView::~DBGridView() = default;
@@ -97,13 +55,13 @@ void DBGridView::setDataSetModel(DataSetModel* model)
     for (const QMetaObject::Connection& connection : modelConnections_)
         disconnect(connection);
     modelConnections_.clear();
-    closeCellEditor();
+    cellEditing_.close();
     model_ = model;
     setModel(model);
     if (!model)
         return;
     modelConnections_.push_back(
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { fitColumnsToTitles(); }));
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { fitColumnsToTitles(*this); }));
     modelConnections_.push_back(
         connect(model, &DataSetModel::currentRowChanged, this, [this](int row) { showCurrentRow(row); }));
     modelConnections_.push_back(connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -132,291 +90,18 @@ bool DBGridView::runStep(const std::function<void()>& step)
     return done;
 }
 
-// --- the cell editor ------------------------------------------------------------
-
-QLineEdit* DBGridView::cellEditor() const
-{
-    // The view drops an editor by itself when its row goes away or the rows are shown anew.
-    if (!edit_.editor || !edit_.cell.isValid() || indexWidget(edit_.cell) != edit_.editor)
-        return nullptr;
-    return edit_.editor;
-}
-
 // The editor goes before the view drops it, so that the focus stays in the grid.
 void DBGridView::reset()
 {
-    closeCellEditor();
+    cellEditing_.close();
     QTableView::reset();
 }
 
 void DBGridView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    if (cellEditor() && edit_.cell.row() >= start && edit_.cell.row() <= end)
-        closeCellEditor();
+    if (const QModelIndex cell = cellEditing_.cell(); cell.isValid() && cell.row() >= start && cell.row() <= end)
+        cellEditing_.close();
     QTableView::rowsAboutToBeRemoved(parent, start, end);
-}
-
-void DBGridView::startEditing(const QModelIndex& cell, const std::optional<QString>& typed)
-{
-    ds::TDataSet* dataSet = editableDataSet();
-    if (!dataSet || !cell.isValid() || cellEditor() || cell.row() != dataSet->RecNo())
-        return;
-    if (typed && !runStep([dataSet] { beginEditing(*dataSet); }))
-        return;
-    if (state() == EditingState)
-        setState(NoState); // left behind by an editor that the view dropped
-    scrollTo(cell);
-    if (!edit(cell, AllEditTriggers, nullptr))
-        return;
-    auto* editor = qobject_cast<QLineEdit*>(indexWidget(cell));
-    if (!editor)
-        return;
-    edit_ = {editor, QPersistentModelIndex(cell), typed.has_value()};
-    if (typed)
-        editor->setText(*typed);
-    connect(editor, &QLineEdit::textEdited, this, [this] { editorTextEdited(); });
-}
-
-void DBGridView::editorTextEdited()
-{
-    if (edit_.changed)
-        return;
-    edit_.changed = true;
-    ds::TDataSet* dataSet = editableDataSet();
-    if (!dataSet || !runStep([dataSet] { beginEditing(*dataSet); }))
-        closeCellEditor();
-}
-
-bool DBGridView::storeEditorText()
-{
-    QLineEdit* editor = cellEditor();
-    if (!editor)
-        return true;
-    ds::TDataSet* dataSet = editableDataSet();
-    const int column = edit_.cell.column();
-    if (edit_.changed && dataSet && edit_.cell.row() == dataSet->RecNo()
-        && std::size_t(column) < dataSet->Fields().Count()) {
-        const std::string text = editor->text().toStdString();
-        const bool stored = runStep([dataSet, column, &text] {
-            beginEditing(*dataSet);
-            dataSet->Fields()[std::size_t(column)].SetAsString(text);
-        });
-        if (!stored) {
-            if (QLineEdit* refused = cellEditor())
-                refused->setFocus();
-            return false;
-        }
-    }
-    closeCellEditor();
-    return true;
-}
-
-void DBGridView::closeCellEditor()
-{
-    if (QLineEdit* editor = cellEditor())
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    edit_ = {};
-}
-
-// Keys that end or leave the cell's editing; the editor keeps the others
-// (Left, Right, Home, End move in its text).
-bool DBGridView::editorKeyPressed(QKeyEvent* event)
-{
-    const Qt::KeyboardModifiers modifiers = modifiersOf(event);
-    switch (event->key()) {
-    case Qt::Key_Escape: {
-        closeCellEditor();
-        // An inserted row stays until the next Escape.
-        ds::TDataSet* dataSet = editableDataSet();
-        if (dataSet && dataSet->State() == ds::DataSetState::Edit)
-            runStep([dataSet] { dataSet->Cancel(); });
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (storeEditorText())
-            postRow();
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        if (storeEditorText()) {
-            event->accept();
-            keyPressEvent(event);
-            const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-            if (tab && !event->isAccepted()) // past the grid's first or last cell
-                QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
-        }
-        return true;
-    case Qt::Key_Insert:
-        if (modifiers != Qt::NoModifier)
-            return false; // Shift+Insert pastes
-        if (storeEditorText())
-            insertRow();
-        return true;
-    case Qt::Key_Delete:
-        if (modifiers != Qt::ControlModifier)
-            return false;
-        deleteRow();
-        return true;
-    default:
-        return false;
-    }
-}
-
-// --- keys and mouse ------------------------------------------------------------------
-
-void DBGridView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    const Qt::KeyboardModifiers modifiers = modifiersOf(event);
-    const bool plain = modifiers == Qt::NoModifier;
-    ds::TDataSet* dataSet = editableDataSet();
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
-            break;
-        // Past the first or the last cell the focus moves on to the neighbouring control.
-        if (moveToNeighbourCell(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier)))
-            event->accept();
-        else
-            event->ignore();
-        return;
-    case Qt::Key_F2:
-        if (!plain)
-            break;
-        startEditing(currentIndex(), std::nullopt);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!plain || !dataSet || !isPendingRow(*dataSet))
-            break;
-        postRow();
-        return;
-    case Qt::Key_Escape:
-        if (!plain || !dataSet || !isPendingRow(*dataSet))
-            break;
-        cancelRow();
-        return;
-    case Qt::Key_Insert:
-        if (!plain)
-            break;
-        insertRow();
-        return;
-    case Qt::Key_Delete:
-        if (modifiers != Qt::ControlModifier)
-            break;
-        deleteRow();
-        return;
-    case Qt::Key_Down:
-        if (!plain || !onLastRow())
-            break;
-        appendRow();
-        return;
-    default:
-        if (isTyping(event)) {
-            startEditing(currentIndex(), event->text());
-            return;
-        }
-        break;
-    }
-    QTableView::keyPressEvent(event);
-}
-
-// Text from an input method (Chinese, for one) starts editing as a typed key does.
-void DBGridView::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!cellEditor() && !event->commitString().isEmpty() && event->preeditString().isEmpty()) {
-        startEditing(currentIndex(), event->commitString());
-        event->accept();
-        return;
-    }
-    QTableView::inputMethodEvent(event);
-}
-
-void DBGridView::mousePressEvent(QMouseEvent* event)
-{
-    // A click beside the editor stores its text first; a refused value keeps the user in the cell.
-    if (cellEditor() && !storeEditorText())
-        return;
-    QTableView::mousePressEvent(event);
-}
-
-void DBGridView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const QModelIndex cell = indexAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !cell.isValid() || cellEditor()) {
-        QTableView::mouseDoubleClickEvent(event);
-        return;
-    }
-    // The press before a double click has made the cell current; a double click alone goes there first.
-    if (cell != currentIndex())
-        setCurrentIndex(cell);
-    if (cell == currentIndex())
-        startEditing(cell, std::nullopt);
-}
-
-void DBGridView::changeEvent(QEvent* event)
-{
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        fitRowHeight();
-}
-
-// --- rows ------------------------------------------------------------------------------
-
-void DBGridView::postRow()
-{
-    if (ds::TDataSet* dataSet = editableDataSet(); dataSet && isPendingRow(*dataSet))
-        runStep([dataSet] { dataSet->Post(); });
-}
-
-void DBGridView::cancelRow()
-{
-    if (ds::TDataSet* dataSet = editableDataSet(); dataSet && isPendingRow(*dataSet))
-        runStep([dataSet] { dataSet->Cancel(); });
-}
-
-// Another Insert or down arrow on a new row the user has not filled in keeps that one row.
-void DBGridView::insertRow()
-{
-    if (ds::TDataSet* dataSet = editableDataSet(); dataSet && !isUntouchedNewRow(*dataSet))
-        runStep([dataSet] { dataSet->Insert(); });
-}
-
-void DBGridView::appendRow()
-{
-    if (ds::TDataSet* dataSet = editableDataSet(); dataSet && !isUntouchedNewRow(*dataSet))
-        runStep([dataSet] { dataSet->Append(); });
-}
-
-void DBGridView::deleteRow()
-{
-    ds::TDataSet* dataSet = editableDataSet();
-    if (!dataSet || dataSet->RecordCount() == 0 || !confirmDeletion())
-        return;
-    closeCellEditor();
-    // Other actions may have run while the question was open.
-    dataSet = editableDataSet();
-    if (dataSet && dataSet->RecordCount() > 0)
-        runStep([dataSet] { dataSet->Delete(); });
-}
-
-bool DBGridView::confirmDeletion()
-{
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(Application().Title()),
-                    QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel, window());
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
 }
 
 // --- moving --------------------------------------------------------------------------------
@@ -490,7 +175,7 @@ void DBGridView::userMovedTo(int row)
         showCurrentRow(model_->currentRow());
 }
 
-// --- copy and layout ---------------------------------------------------------------------
+// --- copy and sizes ----------------------------------------------------------------------
 
 void DBGridView::copySelection() const
 {
@@ -503,47 +188,17 @@ void DBGridView::copySelection() const
 
 int DBGridView::sizeHintForColumn(int column) const
 {
-    const QAbstractItemModel* cells = model();
-    if (column < 0 || column >= cells->columnCount())
-        return -1;
     ensurePolished();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QHeaderView* lines = verticalHeader();
-    const int firstVisible = lines->logicalIndexAt(0);
-    int lastVisible = lines->logicalIndexAt(viewport()->height() - 1);
-    if (lastVisible < 0)
-        lastVisible = cells->rowCount() - 1;
-    int width = 0;
-    for (int row : rowsToMeasure(firstVisible, lastVisible, cells->rowCount(), kSpreadRowsToMeasure)) {
-        const QModelIndex cell = cells->index(row, column);
-        width = std::max(width, itemDelegateForIndex(cell)->sizeHint(option, cell).width());
-    }
-    return showGrid() ? width + 1 : width;
+    return widthToFitColumn(*this, option, column);
 }
 
-void DBGridView::fitRowHeight()
+void DBGridView::changeEvent(QEvent* event)
 {
-    const QFontMetrics metrics(font());
-    const int rowHeight = metrics.height() + 4;
-    QHeaderView* indicator = verticalHeader();
-    indicator->setMinimumSectionSize(rowHeight);
-    indicator->setDefaultSectionSize(rowHeight);
-
-    int markerWidth = 0;
-    for (auto marker : {DataSetModel::RowIndicator::Current, DataSetModel::RowIndicator::Editing,
-                        DataSetModel::RowIndicator::Inserting})
-        markerWidth = std::max(markerWidth, metrics.horizontalAdvance(DataSetModel::indicatorText(marker)));
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, indicator);
-    indicator->setFixedWidth(markerWidth + 2 * margin + 2);
-}
-
-// Columns start wide enough for their titles; the user may drag them narrower.
-void DBGridView::fitColumnsToTitles()
-{
-    QHeaderView* titles = horizontalHeader();
-    for (int column = 0; column < titles->count(); ++column)
-        titles->resizeSection(column, std::max(kDefaultColumnWidth, titles->sectionSizeHint(column)));
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight(*this);
 }
 
 } // namespace ui

@@ -1,10 +1,10 @@
 #pragma once
-#include <QPersistentModelIndex>
+#include "GridCellEditor.h"
+
 #include <QPointer>
 #include <QTableView>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -29,6 +29,10 @@ class DataSetModel;
 // A refused value is reported and leaves the editor open with the typed text.
 // An editor that closes for any other reason (the rows are shown anew, its row
 // goes away) drops its text.
+//
+// Its parts: the cell editor (GridCellEditor), keys and mouse (DBGridViewInput.cpp),
+// row operations (DBGridViewRows.cpp), row and column sizes (GridColumnFit), and here
+// the model, the moves between rows and the clipboard.
 class DBGridView : public QTableView {
 public:
     explicit DBGridView(QWidget* parent);
@@ -38,7 +42,8 @@ public:
     void setDataSetModel(DataSetModel* model);
 
     // The editor of the cell being edited; nullptr while none is open.
-    QLineEdit* cellEditor() const;
+    QLineEdit* cellEditor() const { return cellEditing_.editor(); }
+    GridCellEditor& cellEditing() { return cellEditing_; }
 
     // Measured on the visible rows and a bounded sample of the others, so that
     // fitting a column costs the same on any number of rows.
@@ -55,21 +60,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct CellEdit {
-        QPointer<QLineEdit> editor;
-        QPersistentModelIndex cell;
-        bool changed = false; // the user has typed into the editor
-    };
+    friend class GridCellEditor; // opens and closes its editors through the view
 
     ds::TDataSet* editableDataSet() const;
     // Runs a step the user asked for; an error goes to the standard error report.
     bool runStep(const std::function<void()>& step);
 
-    void startEditing(const QModelIndex& cell, const std::optional<QString>& typed);
-    void editorTextEdited();
+    // Keys the cell editor offers the grid first; true when the grid took the key.
     bool editorKeyPressed(QKeyEvent* event);
-    bool storeEditorText(); // false: the value was refused and the editor stays open
-    void closeCellEditor();
 
     void postRow();
     void cancelRow();
@@ -84,12 +82,10 @@ private:
     void userMovedTo(int row);
 
     void copySelection() const;
-    void fitRowHeight();
-    void fitColumnsToTitles();
 
     QPointer<DataSetModel> model_;
     CellEditorDelegate* delegate_;
-    CellEdit edit_;
+    GridCellEditor cellEditing_;
     std::vector<QMetaObject::Connection> modelConnections_;
 };
 

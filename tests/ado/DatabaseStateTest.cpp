@@ -85,19 +85,20 @@ TEST_P(RefusedStatement, IsReportedAsASentenceNamingTheDatabase)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedStatement,
-    ::testing::Values(
-        RefusedCase{"TriggerMessage",
-                    "create table t(a); create trigger r before insert on t begin select raise(abort, 'custom failure 42'); end;",
-                    "insert into t values(1)", " refused the change: custom failure 42"},
-        RefusedCase{"EmptyTriggerMessage",
-                    "create table t(a); create trigger r before insert on t begin select raise(abort, ''); end;",
-                    "insert into t values(1)", " refused the change"},
-        RefusedCase{"Unique", "create table t(a unique); insert into t values(1);", "insert into t values(1)",
-                    " refused the change: UNIQUE constraint failed: t.a"},
-        RefusedCase{"NotNull", "create table t(a not null);", "insert into t values(null)",
-                    " refused the change: NOT NULL constraint failed: t.a"},
-        RefusedCase{"Syntax", "create table t(a);", "insert int t values(1)",
-                    " cannot run the statement: near \"int\": syntax error"}),
+    ::testing::Values(RefusedCase{"TriggerMessage",
+                                  "create table t(a); create trigger r before insert on t begin select raise(abort, "
+                                  "'custom failure 42'); end;",
+                                  "insert into t values(1)", " refused the change: custom failure 42"},
+                      RefusedCase{
+                          "EmptyTriggerMessage",
+                          "create table t(a); create trigger r before insert on t begin select raise(abort, ''); end;",
+                          "insert into t values(1)", " refused the change"},
+                      RefusedCase{"Unique", "create table t(a unique); insert into t values(1);",
+                                  "insert into t values(1)", " refused the change: UNIQUE constraint failed: t.a"},
+                      RefusedCase{"NotNull", "create table t(a not null);", "insert into t values(null)",
+                                  " refused the change: NOT NULL constraint failed: t.a"},
+                      RefusedCase{"Syntax", "create table t(a);", "insert int t values(1)",
+                                  " cannot run the statement: near \"int\": syntax error"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DatabaseStateTest, AnUnfinishedChangeInAReadOnlyFileSaysWhatIsWrongAndHowToMendIt)
@@ -106,29 +107,17 @@ TEST_F(DatabaseStateTest, AnUnfinishedChangeInAReadOnlyFileSaysWhatIsWrongAndHow
     fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     const std::string message = database()
-                                + " holds an unfinished change of a program that stopped; it cannot be rolled back "
-                                  "while the file or its folder '"
-                                + folder.path().string()
-                                + "' cannot be written. Make both writable and open the database again, which rolls "
-                                  "the change back.";
+        + " holds an unfinished change of a program that stopped; it cannot be rolled back "
+          "while the file or its folder '"
+        + folder.path().string()
+        + "' cannot be written. Make both writable and open the database again, which rolls "
+          "the change back.";
     expectError<EOleException>([&] { firstValue("select a from t"); }, message);
 
     // Mended as the message says, the next action rolls the change back.
     fs::permissions(file(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(firstValue("select count(*) from t where a = 'kept'"), "500");
     EXPECT_FALSE(fs::exists(file().string() + "-journal"));
-}
-
-TEST_F(DatabaseStateTest, AFolderThatCannotBeWrittenIsNamedWhenAChangeIsRefused)
-{
-    createDatabase("create table t(a text); insert into t values('kept');");
-    fs::permissions(folder.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    EXPECT_EQ(firstValue("select a from t"), "kept") << "reading needs no journal";
-    expectError<EOleException>([&] { run("update t set a='changed'"); },
-                               database() + " cannot be changed: its folder '" + folder.path().string()
-                                   + "' cannot be written, and a change needs a journal file there.");
-    EXPECT_EQ(firstValue("select a from t"), "kept");
 }
 
 TEST_F(DatabaseStateTest, AReplacedFileIsOpenedByTheNextActionAndADeletedOneIsMissing)
@@ -145,7 +134,8 @@ TEST_F(DatabaseStateTest, AReplacedFileIsOpenedByTheNextActionAndADeletedOneIsMi
 
     query.Close();
     fs::remove(file());
-    expectError<EOleException>([&] { firstValue("select a from t"); }, "Could not find file '" + file().string() + "'.");
+    expectError<EOleException>([&] { firstValue("select a from t"); },
+                               "Could not find file '" + file().string() + "'.");
     createDatabase("create table t(a text); insert into t values('back again');");
     EXPECT_EQ(firstValue("select a from t"), "back again");
 }

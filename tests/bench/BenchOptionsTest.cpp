@@ -30,6 +30,7 @@ TEST(BenchOptionsTest, AcceptedCommandLines)
         {{"--db="}, "", sizes, kBothShapes, 5, false, false, none},
         {{"--rows", "10000000"}, none, {10000000}, kBothShapes, 5, false, false, none},
         {{"--rows=5,7", "--shape", "item-master"}, none, {5, 7}, {ItemShape::ItemMaster}, 5, false, false, none},
+        {{"--rows", "0,10"}, none, {0, 10}, kBothShapes, 5, false, false, none},
         {{"--shape=default"}, none, sizes, {ItemShape::Default}, 5, false, false, none},
         {{"--shape", "all", "--repeat", "1000"}, none, sizes, kBothShapes, 1000, false, false, none},
         {{"--json", "--repeat=3"}, none, sizes, kBothShapes, 3, true, false, none},
@@ -52,7 +53,7 @@ TEST(BenchOptionsTest, AcceptedCommandLines)
 
 TEST(BenchOptionsTest, ConnectionStringIsTakenWholeAndExcludesTheGeneratedDatabases)
 {
-    const std::string text = "Provider=PostgreSQL;Data Source=/run/pg;Initial Catalog=items;Password=a=b;c";
+    const std::string text = "Provider=PostgreSQL;Data Source=/run/pg;Initial Catalog=items;Password=\"a=b;c\"";
     for (const auto& arguments : {std::vector<std::string>{"--connection", text, "--repeat", "2"},
                                   std::vector<std::string>{"--connection=" + text, "--repeat", "2"}}) {
         const BenchOptions options = parseOptions(arguments);
@@ -92,13 +93,14 @@ TEST(BenchOptionsTest, CacheFolderFollowsTheEnvironment)
 TEST(BenchOptionsTest, RejectionNamesTheArgumentInOneLine)
 {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--rows", "0"}, "--rows needs a whole number from 1, not '0'"},
-        {{"--rows", "10,,20"}, "--rows needs a whole number from 1, not ''"},
-        {{"--rows", "1e6"}, "--rows needs a whole number from 1, not '1e6'"},
+        {{"--rows", "10,,20"}, "--rows needs a whole number, not ''"},
+        {{"--rows", "1e6"}, "--rows needs a whole number, not '1e6'"},
+        {{"--rows", "-1"}, "--rows needs a whole number, not '-1'"},
         {{"--rows", "100000001"}, "--rows takes at most 100000000, not '100000001'"},
         {{"--rows", "99999999999999999999999"}, "--rows takes at most 100000000, not '99999999999999999999999'"},
         {{"--repeat", "1001"}, "--repeat takes at most 1000, not '1001'"},
         {{"--repeat", "-1"}, "--repeat needs a whole number from 1, not '-1'"},
+        {{"--repeat", "0"}, "--repeat needs a whole number from 1, not '0'"},
         {{"--repeat"}, "--repeat needs a value"},
         {{"--shape", "wide"}, "--shape takes default, item-master or all, not 'wide'"},
         {{"--plot", "bench.jpg"}, "--plot takes a file ending in .png or .svg, not 'bench.jpg'"},
@@ -113,6 +115,12 @@ TEST(BenchOptionsTest, RejectionNamesTheArgumentInOneLine)
         {{"--connection", "Password=secret", "--db", "a"}, "--connection excludes --db"},
         {{"--connection", "Password=secret", "--rows", "5"}, "--connection excludes --rows"},
         {{"--shape", "default", "--connection", "Password=secret"}, "--connection excludes --shape"},
+        {{"--connection", "Provider=MSDASQL;Password=secret"},
+         "--connection names the provider 'MSDASQL'; it takes Provider=PostgreSQL or Provider=Microsoft.Jet.OLEDB.4.0"},
+        {{"--connection", "Password=secret"},
+         "--connection names no Provider; it takes Provider=PostgreSQL or Provider=Microsoft.Jet.OLEDB.4.0"},
+        {{"--connection", "Provider=PostgreSQL;Password=secret;x"},
+         "--connection is not one of Key=Value settings separated by ';' (Invalid connection string attribute)"},
         {{"--conection=Provider=PostgreSQL;Password=secret"}, "unknown option '--conection'"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},

@@ -60,9 +60,19 @@ protected:
 
     ToolResult run(const std::vector<std::string>& arguments, std::vector<EnvironmentChange> environment = {})
     {
+        return start(BENCH_EXECUTABLE, arguments, std::move(environment));
+    }
+    // The bench started by a shell after the shell command `setUp`.
+    ToolResult runAfter(const std::string& setUp, const std::vector<std::string>& arguments)
+    {
+        return start("/bin/sh", testsupport::afterShellSetUp(setUp, BENCH_EXECUTABLE, arguments), {});
+    }
+    ToolResult start(const std::string& program, const std::vector<std::string>& arguments,
+                     std::vector<EnvironmentChange> environment)
+    {
         environment.push_back({"XDG_RUNTIME_DIR", runtime.string()});
         environment.push_back({"XDG_CACHE_HOME", (work / "no-cache").string()});
-        return ToolProcess(BENCH_EXECUTABLE, arguments, work.path(), output.path(), environment).wait();
+        return ToolProcess(program, arguments, work.path(), output.path(), environment).wait();
     }
 
     testsupport::TempFolder work;
@@ -111,12 +121,6 @@ TEST_F(BenchToolTest, EveryFailureNamesThePathGivenAndExitsWithOne)
         {{"--connection", "Provider=Microsoft.Jet.OLEDB.4.0;Password=secret"}, {},
          "the scan of 'Provider=Microsoft.Jet.OLEDB.4.0' cannot start: the connection string names no database "
          "file (Data Source)\n"},
-        {{"--connection", "Provider=Other;Data Source=x;Password=secret"}, {},
-         "the scan of 'Provider=Other;Data Source=x' cannot start: no scan to measure against for the provider "
-         "'Other': the bench knows PostgreSQL and Microsoft.Jet.OLEDB.4.0\n"},
-        {{"--connection", "Provider=PostgreSQL;Password=secret;junk"}, {},
-         "the connection string is not one of Key=Value settings separated by ';' (Invalid connection string "
-         "attribute)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -242,9 +246,118 @@ TEST_F(BenchToolTest, TableMarkdownAndPlot)
     EXPECT_NE(markdown.out.find("\n| item-master | 40 | "), std::string::npos) << markdown.out;
     EXPECT_NE(testsupport::readWholeFile(work / "bench.svg").find("<svg"), std::string::npos);
 
-    const ToolResult unwritable = run({"--rows", "40", "--repeat", "1", "--cache", "cache", "--plot", "no/b.png"});
-    EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_EQ(unwritable.err, "itemload-bench: cannot write the plot to 'no/b.png'\n");
+}
+
+TEST_F(BenchToolTest, ASettingsFileThatIsAFifoIsIgnoredWithAWarning)
+{
+    // The window the bench drives reads the user's settings file; a FIFO there would wait for a writer.
+    const std::filesystem::path config = work / "config";
+    std::filesystem::create_directories(config / "itemload");
+    const std::filesystem::path fifo = config / "itemload" / "itemload.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ToolResult result =
+        run({"--rows", "20", "--shape", "default", "--repeat", "1"}, {{"XDG_CONFIG_HOME", config.string()}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(hasRow(result.out, "default", "20")) << result.out;
+    EXPECT_EQ(result.err, "itemload-bench: the settings file '" + fifo.string()
+                              + "' is ignored: it is a FIFO, not a regular file.\n");
+}
+
+TEST_F(BenchToolTest, PlotThatCannotBeWrittenIsAnErrorBeforeAnythingIsMeasured)
+{
+    std::filesystem::create_directory(work / "folder.png");
+    writeFile(work / "plain-file", "");
+    ASSERT_EQ(::mkfifo((work / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(work / "read-only");
+    std::filesystem::permissions(work / "read-only",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"no/b.png", "there is no folder 'no'"},
+        {"folder.png", "it is a folder"},
+        {"plain-file/b.png", "'plain-file' is not a folder"},
+        {"fifo.png", "it is not a regular file (a pipe, socket or device)"},
+    };
+    if (::geteuid() != 0) // root writes any folder
+        cases.push_back({"read-only/b.png", "the folder 'read-only' cannot be written (Permission denied)"});
+    for (const auto& [plot, why] : cases) {
+        SCOPED_TRACE(plot);
+        const ToolResult result = run({"--rows", "40", "--repeat", "1", "--cache", "cache", "--plot", plot});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "itemload-bench: cannot write the plot to '" + plot + "': " + why + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(work / "cache")) << "a database was made for a run that cannot end well";
+    }
+}
+
+TEST_F(BenchToolTest, ResultsArePrintedBeforeAPlotThatFailsToBeWritten)
+{
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    // Files of at most 32 KB: room for the table, none for the picture.
+    const ToolResult result
+        = runAfter("trap '' XFSZ; ulimit -f 64", {"--db", "good.mdb", "--repeat", "1", "--plot", "bench.png"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "itemload-bench: cannot write the plot to 'bench.png': File too large\n");
+    EXPECT_TRUE(hasRow(result.out, "-", "20")) << result.out;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"good.mdb"}) << "no part of a plot is left";
+}
+
+TEST_F(BenchToolTest, OutputThatCannotBeWrittenIsAnError)
+{
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    const std::vector<std::string> cases[] = {
+        {"--db", "good.mdb", "--repeat", "1", "--json"},
+        {"--db", "good.mdb", "--repeat", "1"},
+        {"--help"},
+        {"--version"},
+        {"--clean-cache", "--cache", "cache"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const ToolResult result = runAfter("exec >/dev/full", arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "itemload-bench: cannot write the output (stdout): No space left on device\n");
+    }
+}
+
+TEST_F(BenchToolTest, ConnectionStringTheBenchCannotUseIsAUsageErrorBeforeAnythingIsOpened)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Provider=Other;Data Source=missing.mdb;Password=secret",
+         "--connection names the provider 'Other'; it takes Provider=PostgreSQL or "
+         "Provider=Microsoft.Jet.OLEDB.4.0"},
+        {"Data Source=missing.mdb;Password=secret",
+         "--connection names no Provider; it takes Provider=PostgreSQL or Provider=Microsoft.Jet.OLEDB.4.0"},
+        {"Provider=PostgreSQL;Password=secret;junk",
+         "--connection is not one of Key=Value settings separated by ';' (Invalid connection string attribute)"},
+    };
+    for (const auto& [connection, message] : cases) {
+        SCOPED_TRACE(message);
+        // The plot's folder is missing too, but the command line is checked first.
+        const ToolResult result = run({"--connection", connection, "--plot", "no/b.png"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "itemload-bench: " + message + "\nTry 'itemload-bench --help'.\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(BenchToolTest, EmptyTableMeasuresWhatALoadCostsBesidesItsRows)
+{
+    const ToolResult result = run({"--rows", "0", "--shape", "default", "--repeat", "1", "--json", "--cache", "cache"});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const QJsonArray results
+        = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object()["results"].toArray();
+    ASSERT_EQ(results.size(), 1) << result.out;
+    const QJsonObject r = results[0].toObject();
+    EXPECT_EQ(r["rows"].toInt(-1), 0);
+    EXPECT_TRUE(r["bulk_seconds"].isDouble());
+    EXPECT_FALSE(r.contains("bulk_seconds_per_row")) << "no time per row without rows";
+    EXPECT_TRUE(std::filesystem::exists(work / "cache" / "items-default-0.mdb"));
 }
 
 TEST_F(BenchToolTest, CleanCacheRemovesOnlyTheGeneratedDatabases)
@@ -267,9 +380,9 @@ TEST_F(BenchToolTest, CleanCacheRemovesOnlyTheGeneratedDatabases)
 TEST_F(BenchToolTest, ProgressIsOneUpdatingLineOnATerminal)
 {
     gendb::generateItemDatabase(work / "good.mdb", 50);
-    const benchtest::TerminalResult result =
-        benchtest::runOnTerminal(BENCH_EXECUTABLE, {"--db", "good.mdb", "--repeat", "2"}, work.path(),
-                                 output / "out.txt", {{"XDG_RUNTIME_DIR", runtime.string()}});
+    const testsupport::TerminalResult result =
+        testsupport::runOnTerminal(BENCH_EXECUTABLE, {"--db", "good.mdb", "--repeat", "2"}, work.path(),
+                                   output / "out.txt", {{"XDG_RUNTIME_DIR", runtime.string()}});
     const std::string& shown = result.shown;
 
     ASSERT_TRUE(result.exitedWithZero) << shown;

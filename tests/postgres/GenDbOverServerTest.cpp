@@ -220,7 +220,7 @@ TEST_F(GenDbOverServer, AnInterruptLeavesTheTableAsItWas)
     ASSERT_EQ(::kill(tool.pid(), SIGINT), 0);
     const ToolResult result = tool.wait();
 
-    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_EQ(result.signal, SIGINT) << result.err;
     EXPECT_EQ(database.itemRows(), asServerRows(old));
 }
 

@@ -22,12 +22,23 @@ namespace testsupport {
 
 struct ToolResult {
     int exitCode = -1; // -1 when a signal ended the program
+    int signal = 0; // the signal that ended it, as a calling shell sees it
     std::string out;
     std::string err;
 };
 
 // A variable to set, or to remove where the value is absent.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
+
+// The arguments of /bin/sh that run `executable` with `arguments` after the shell
+// command `setUp`, such as "exec >/dev/full" or "ulimit -f 64".
+inline std::vector<std::string> afterShellSetUp(const std::string& setUp, const std::string& executable,
+                                                const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> shell = {"-c", setUp + "; exec \"$0\" \"$@\"", executable};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return shell;
+}
 
 inline std::string readWholeFile(const std::filesystem::path& file)
 {
@@ -83,6 +94,7 @@ public:
         if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
             waited_ = true;
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         }
         result.out = readWholeFile(outFile_);
         result.err = readWholeFile(errFile_);

@@ -46,7 +46,7 @@ TEST(CommandLineTest, AcceptedCommandLines)
 
 TEST(CommandLineTest, ConnectionStringIsTakenWholeInPlaceOfTheFile)
 {
-    const std::string_view text = "Provider=PostgreSQL;Initial Catalog=items;Password=a=b;c";
+    const std::string_view text = "Provider=PostgreSQL;Initial Catalog=items;Password=\"a=b;c\"";
     const GenDbCommand command = parseCommandLine({"--connection", text, "--rows", "7", "--force"});
     EXPECT_EQ(command.connection, std::string(text));
     EXPECT_EQ(command.rows, 7u);
@@ -80,6 +80,8 @@ TEST(CommandLineTest, RejectionNamesTheArgumentInOneLine)
         {{"--connection", "Password=secret", "a.mdb"}, "--connection excludes FILE"},
         {{"--connection", ""}, "--connection needs a connection string, not an empty one"},
         {{"--connection"}, "--connection needs a value"},
+        {{"--connection", "Provider=Other;Password=secret"},
+         "--connection names the provider 'Other'; it takes Provider=PostgreSQL"},
     };
     for (const auto& [arguments, message] : cases) {
         try {

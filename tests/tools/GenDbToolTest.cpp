@@ -1,5 +1,6 @@
 #include "SqliteReader.h"
 #include "TempFolder.h"
+#include "TerminalRun.h"
 #include "ToolProcess.h"
 
 #include "gendb/ItemGenerator.h"
@@ -54,6 +55,17 @@ TEST_F(GenDbToolTest, WritesAThousandItemsToDb1ByDefault)
     EXPECT_EQ(gendbtest::readTable(work / "db1.mdb").rows.size(), 1000u);
 }
 
+TEST_F(GenDbToolTest, NoRowsMakeAnEmptyTable)
+{
+    const ToolResult result = run({"--rows", "0"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Wrote 0 items to db1.mdb\n");
+    const auto table = gendbtest::readTable(work / "db1.mdb");
+    EXPECT_EQ(table.columns.size(), 10u);
+    EXPECT_TRUE(table.rows.empty());
+}
+
 TEST_F(GenDbToolTest, WritesTheRequestedItemsToTheGivenFile)
 {
     const ToolResult result = run({"--rows", "25", "--seed", "7", "items.mdb"});
@@ -98,6 +110,14 @@ TEST_F(GenDbToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
         {{"--shape", "tall"}, "--shape takes default or item-master, not 'tall'"},
         {{"--what"}, "unknown option '--what'"},
         {{"a.mdb", "b.mdb"}, "only one FILE may be given"},
+        {{"--connection", "Provider=Other;Data Source=db1.mdb;Password=secret"},
+         "--connection names the provider 'Other'; it takes Provider=PostgreSQL"},
+        {{"--connection", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=db1.mdb"},
+         "--connection names the provider 'Microsoft.Jet.OLEDB.4.0'; it takes Provider=PostgreSQL"},
+        {{"--connection", "Data Source=/run/pg;Password=secret"},
+         "--connection names no Provider; it takes Provider=PostgreSQL"},
+        {{"--connection", "Provider=PostgreSQL;Password=secret;junk"},
+         "--connection is not one of Key=Value settings separated by ';' (Invalid connection string attribute)"},
     };
     for (const auto& [arguments, message] : cases) {
         const ToolResult result = run(arguments);
@@ -144,10 +164,9 @@ TEST_F(GenDbToolTest, WritesTheItemMasterShape)
     EXPECT_EQ(table.columns[1].declaredType, "varchar(50)");
 }
 
-TEST_F(GenDbToolTest, InterruptRemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
+TEST_F(GenDbToolTest, InterruptRemovesTheTemporaryFileAndEndsTheToolByTheSignal)
 {
-    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
-    for (const auto& [signal, exitCode] : cases) {
+    for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         // Far more rows than get written before the signal comes.
         const auto tool = start({"--rows", "10000000"});
@@ -156,9 +175,42 @@ TEST_F(GenDbToolTest, InterruptRemovesTheTemporaryFileAndExitsWith128PlusTheSign
         ASSERT_EQ(::kill(tool->pid(), signal), 0);
         const ToolResult result = tool->wait();
 
-        EXPECT_EQ(result.exitCode, exitCode) << result.err;
+        // As without a handler, so that a calling shell or script sees the interrupt and stops too.
+        EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode << ", " << result.err;
         EXPECT_TRUE(gendbtest::fileNames(work.path()).empty());
     }
+}
+
+TEST_F(GenDbToolTest, ProgressIsOneUpdatingLineOnATerminal)
+{
+    const testsupport::TerminalResult result =
+        testsupport::runOnTerminal(GENDB_EXECUTABLE, {"--rows", "200000"}, work.path(), output / "out.txt");
+    const std::string& shown = result.shown;
+
+    ASSERT_TRUE(result.exitedWithZero) << shown;
+    // The first count is shown at once, the last always; the time stands before each.
+    for (const char* step :
+         {" s  db1.mdb: 65,536 of 200,000 rows (32 %)", " s  db1.mdb: 200,000 of 200,000 rows (100 %)"})
+        EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is cleared at the end";
+    EXPECT_EQ(testsupport::readWholeFile(output / "out.txt"), "Wrote 200000 items to db1.mdb\n");
+    EXPECT_EQ(gendbtest::readTable(work / "db1.mdb").rows.size(), 200000u);
+}
+
+TEST_F(GenDbToolTest, OutputThatCannotBeWrittenIsAnError)
+{
+    const std::vector<std::string> cases[] = {{"--rows", "5"}, {"--help"}, {"--version"}};
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        ToolProcess tool("/bin/sh", testsupport::afterShellSetUp("exec >/dev/full", GENDB_EXECUTABLE, arguments),
+                         work.path(), output.path());
+        const ToolResult result = tool.wait();
+
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "itemload-gendb: cannot write the output (stdout): No space left on device\n");
+    }
+    EXPECT_EQ(gendbtest::readTable(work / "db1.mdb").rows.size(), 5u) << "the database itself is written";
 }
 
 TEST_F(GenDbToolTest, LeftoverOfAKilledRunIsRemovedByTheNextRun)

@@ -245,8 +245,10 @@ TEST_F(ItemDatabaseTest, LeftoverOfAGoneWriterIsRemovedAndOneOfALiveWriterKept)
 {
     const std::string gone = ".db1.mdb." + std::to_string(endedProcessId()) + ".tmp";
     const std::string live = ".db1.mdb." + std::to_string(::getppid()) + ".tmp";
+    // This process writes one file at a time, so one with its own id is an earlier process's.
+    const std::string ours = ".db1.mdb." + std::to_string(::getpid()) + ".tmp";
     const std::string otherTarget = ".db2.mdb." + std::to_string(endedProcessId()) + ".tmp";
-    for (const std::string& name : {gone, live, otherTarget})
+    for (const std::string& name : {gone, live, ours, otherTarget})
         writeFile(folder / name, "partial");
 
     generateItemDatabase(file, 10);

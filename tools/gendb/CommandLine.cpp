@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
 #include "ItemDatabase.h"
+#include "ServerLogin.h"
+
+#include "common/ConnectionOption.h"
 
 #include <charconv>
 #include <limits>
@@ -96,6 +99,10 @@ GenDbCommand parseCommandLine(const std::vector<std::string_view>& arguments)
     }
     if (command.connection && haveFile)
         throw UsageError("--connection excludes FILE");
+    // Before anything is opened, so that a mistyped provider costs nothing.
+    if (command.connection)
+        if (const auto problem = tools::connectionOptionProblem(*command.connection, kWrittenProviders))
+            throw UsageError(*problem);
     return command;
 }
 
@@ -110,7 +117,8 @@ std::string usageText()
            "Options:\n"
            "  --rows N       number of items, at most "
            + std::to_string(kMaxGeneratedRows)
-           + " (default 1000)\n"
+           + " (default 1000); 0 makes\n"
+             "                 an empty table\n"
              "  --shape SHAPE  'default' (short values, about half of the names in\n"
              "                 Traditional Chinese) or 'item-master' (declared as a real item\n"
              "                 master: a varchar(20) key and varchar(50) columns; mostly\n"
@@ -127,10 +135,16 @@ std::string usageText()
              "  -h, --help     show this help and exit\n"
              "  --version      show the version and exit\n"
              "\n"
+             "While it writes, one line on stderr shows the rows written, the percentage\n"
+             "and the time, when stderr is a terminal. SIGINT (Ctrl-C) and SIGTERM remove\n"
+             "the partial file and end the tool by that signal.\n"
+             "\n"
              "Exit status:\n"
              "  0  the database was written\n"
-             "  1  an error; FILE, or the database, is left as it was\n"
-             "  2  a bad command line\n";
+             "  1  an error; FILE, or the database, is left as it was; or stdout could\n"
+             "     not be written\n"
+             "  2  a bad command line, a --connection string that is not Key=Value\n"
+             "     settings or names another provider than PostgreSQL\n";
 }
 
 } // namespace gendb

@@ -28,7 +28,18 @@ void removeRegisteredPaths(int signal)
     for (Slot& slot : slots)
         if (slot.used)
             ::rmdir(slot.path);
-    ::_exit(128 + signal);
+    // Ended by the signal itself, not by an exit, so that a calling shell or script sees
+    // the interrupt and stops too. Until it is unblocked it stays pending.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::_exit(128 + signal); // where the default action did not end the process
 }
 
 // Keeps the handler from seeing a slot half written.

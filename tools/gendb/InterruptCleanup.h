@@ -4,8 +4,9 @@
 namespace gendb {
 
 // Makes SIGINT and SIGTERM remove every path registered by a live RemoveOnInterrupt
-// (files first, then folders, which must be empty by then) and end the process with
-// exit code 128 + the signal's number (130, 143). Without this, registering does nothing.
+// (files first, then folders, which must be empty by then) and then end the process by
+// the signal's default action, as if it had no handler: a shell shows 130 or 143.
+// Without this, registering does nothing.
 void installInterruptCleanup();
 
 // Registers `path` for removal on an interrupt while this object lives. The path need

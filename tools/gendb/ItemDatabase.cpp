@@ -63,7 +63,8 @@ void bindRow(SqliteStatement& insert, int firstParameter, const ItemRow& row, st
 
 // `bytesNeeded` is checked against the room on the file system before anything is written.
 void writeRows(const std::filesystem::path& file, std::size_t count, const RowMaker& makeRow,
-               const TableOptions& options, Overwrite overwrite, std::uint64_t bytesNeeded)
+               const TableOptions& options, Overwrite overwrite, std::uint64_t bytesNeeded,
+               const RowsWritten& progress)
 {
     const TableStatements statements = statementsFor(options);
     // Checked first so that a refusal costs nothing; the final rename checks again.
@@ -84,7 +85,10 @@ void writeRows(const std::filesystem::path& file, std::size_t count, const RowMa
         const std::size_t columns = statements.columnCount;
         std::vector<ItemRow> batch(kRowsPerInsert);
         std::size_t next = 0;
+        static_assert(kRowsPerProgress % kRowsPerInsert == 0);
         for (; count - next >= kRowsPerInsert; next += kRowsPerInsert) {
+            if (progress && next > 0 && next % kRowsPerProgress == 0)
+                progress(next);
             for (std::size_t k = 0; k < kRowsPerInsert; ++k) {
                 makeRow(next + k, batch[k]);
                 bindRow(insertMany, 1 + int(k * columns), batch[k], columns);
@@ -97,6 +101,8 @@ void writeRows(const std::filesystem::path& file, std::size_t count, const RowMa
             insertOne.run();
         }
         db.execute("COMMIT");
+        if (progress)
+            progress(count);
     } catch (const GenDbError& error) {
         throw GenDbError("cannot write '" + file.string() + "': " + error.what());
     }
@@ -110,11 +116,11 @@ void writeItemDatabase(const std::filesystem::path& file, const std::vector<Item
                        const TableOptions& options, Overwrite overwrite)
 {
     writeRows(
-        file, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options, overwrite, 0);
+        file, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options, overwrite, 0, {});
 }
 
 void generateItemDatabase(const std::filesystem::path& file, std::size_t count, std::uint64_t seed,
-                          Overwrite overwrite, const TableOptions& options)
+                          Overwrite overwrite, const TableOptions& options, const RowsWritten& progress)
 {
     if (count > kMaxGeneratedRows)
         throw GenDbError("at most " + std::to_string(kMaxGeneratedRows) + " items can be generated, not "
@@ -122,7 +128,7 @@ void generateItemDatabase(const std::filesystem::path& file, std::size_t count, 
     writeRows(
         file, count,
         [seed, shape = options.shape](std::size_t i, ItemRow& row) { generateItemInto(i, seed, row, shape); },
-        options, overwrite, estimatedDatabaseBytes(count, options.shape));
+        options, overwrite, estimatedDatabaseBytes(count, options.shape), progress);
 }
 
 std::uint64_t estimatedDatabaseBytes(std::size_t count, ItemShape shape)

@@ -35,6 +35,10 @@ struct TableOptions {
 // Makes row `index` in `row`, reusing what the row holds.
 using RowMaker = std::function<void(std::size_t index, ItemRow& row)>;
 
+// Told the rows written so far: every kRowsPerProgress rows, and once when all are.
+using RowsWritten = std::function<void(std::size_t rows)>;
+inline constexpr std::size_t kRowsPerProgress = 65536;
+
 // Makes `file` a new SQLite database holding the item table with `rows`, all written in
 // one transaction into a temporary file that then takes the file's place. An existing
 // file is kept unless `overwrite` is Yes, and a failed write changes nothing.
@@ -45,7 +49,8 @@ void writeItemDatabase(const std::filesystem::path& file, const std::vector<Item
 // Refuses more than kMaxGeneratedRows items, and a file system without room for
 // estimatedDatabaseBytes(count, options.shape), before it writes anything.
 void generateItemDatabase(const std::filesystem::path& file, std::size_t count, std::uint64_t seed = 1,
-                          Overwrite overwrite = Overwrite::No, const TableOptions& options = {});
+                          Overwrite overwrite = Overwrite::No, const TableOptions& options = {},
+                          const RowsWritten& progress = {});
 
 // A little more than the bytes a generated database of `count` items takes on disk.
 std::uint64_t estimatedDatabaseBytes(std::size_t count, ItemShape shape);

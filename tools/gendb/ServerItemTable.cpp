@@ -37,7 +37,7 @@ bool tableExists(ServerConnection& connection, const std::string& quotedTable)
 }
 
 void copyRows(ServerConnection& connection, const TableDefinition& definition, std::size_t count,
-              const RowMaker& makeRow)
+              const RowMaker& makeRow, const RowsWritten& progress)
 {
     PGconn* handle = connection.handle();
     // FREEZE writes the rows as already visible to all, since the table is new in this
@@ -56,6 +56,8 @@ void copyRows(ServerConnection& connection, const TableDefinition& definition, s
     chunk.reserve(kCopyChunkBytes + 4096);
     ItemRow row;
     for (std::size_t i = 0; i < count; ++i) {
+        if (progress && i > 0 && i % kRowsPerProgress == 0)
+            progress(i);
         makeRow(i, row);
         for (std::size_t c = 0; c < columns; ++c) {
             if (c > 0)
@@ -80,7 +82,7 @@ void copyRows(ServerConnection& connection, const TableDefinition& definition, s
 }
 
 std::string writeRows(const std::string& connectionString, std::size_t count, const RowMaker& makeRow,
-                      const TableOptions& options, Overwrite overwrite)
+                      const TableOptions& options, Overwrite overwrite, const RowsWritten& progress)
 {
     const TableDefinition definition(options);
     const ado::ConnectionString settings = serverSettings(connectionString);
@@ -97,7 +99,9 @@ std::string writeRows(const std::string& connectionString, std::size_t count, co
             run(*connection, "DROP TABLE " + definition.table);
         }
         run(*connection, definition.createWithoutKey);
-        copyRows(*connection, definition, count, makeRow);
+        copyRows(*connection, definition, count, makeRow, progress);
+        if (progress)
+            progress(count);
         if (!definition.addKey.empty())
             run(*connection, definition.addKey);
         run(*connection, "COMMIT");
@@ -113,11 +117,12 @@ std::string writeServerItems(const std::string& connectionString, const std::vec
                              const TableOptions& options, Overwrite overwrite)
 {
     return writeRows(
-        connectionString, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options, overwrite);
+        connectionString, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options, overwrite,
+        {});
 }
 
 std::string generateServerItems(const std::string& connectionString, std::size_t count, std::uint64_t seed,
-                                Overwrite overwrite, const TableOptions& options)
+                                Overwrite overwrite, const TableOptions& options, const RowsWritten& progress)
 {
     if (count > kMaxGeneratedRows)
         throw GenDbError("at most " + std::to_string(kMaxGeneratedRows) + " items can be generated, not "
@@ -125,7 +130,7 @@ std::string generateServerItems(const std::string& connectionString, std::size_t
     return writeRows(
         connectionString, count,
         [seed, shape = options.shape](std::size_t i, ItemRow& row) { generateItemInto(i, seed, row, shape); },
-        options, overwrite);
+        options, overwrite, progress);
 }
 
 } // namespace gendb

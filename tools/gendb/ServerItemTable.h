@@ -20,6 +20,7 @@ std::string writeServerItems(const std::string& connectionString, const std::vec
 // The same with `count` items made by generateItem(0 .. count-1, seed, options.shape);
 // refuses more than kMaxGeneratedRows before it connects.
 std::string generateServerItems(const std::string& connectionString, std::size_t count, std::uint64_t seed = 1,
-                                Overwrite overwrite = Overwrite::No, const TableOptions& options = {});
+                                Overwrite overwrite = Overwrite::No, const TableOptions& options = {},
+                                const RowsWritten& progress = {});
 
 } // namespace gendb

@@ -4,8 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace gendb {
+
+// The providers whose databases the generator writes into.
+inline constexpr std::string_view kWrittenProviders[] = {"PostgreSQL"};
 
 // The settings of a connection string to a PostgreSQL database. Throws GenDbError,
 // which never quotes the string (it may hold a password), unless it parses and

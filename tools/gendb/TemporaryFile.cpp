@@ -67,6 +67,20 @@ void removeLeftoversOfKilledWriters(const std::filesystem::path& target, const s
     }
 }
 
+// Makes the folder's new entry durable, so that a crash after the rename cannot lose the
+// file the user was told is written. File systems that cannot sync a folder say EINVAL.
+void syncFolderOf(const std::filesystem::path& target)
+{
+    const std::filesystem::path folder = folderOf(target);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (error != 0 && error != EINVAL)
+        throw GenDbError("'" + target.string() + "' is written, but its folder '" + folder.string()
+                         + "' cannot be flushed to disk, so a crash may still lose it: " + std::strerror(error));
+}
+
 } // namespace
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target)
@@ -109,6 +123,7 @@ bool TemporaryFile::moveOntoTarget(Overwrite overwrite)
     fd_ = -1;
     path_.clear();
     removeOnInterrupt_.reset();
+    syncFolderOf(target_);
     return true;
 }
 

@@ -22,8 +22,9 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    // Flushes the file to disk and renames it to the target. Returns false, leaving
-    // both files as they are, when the target exists and `overwrite` is No.
+    // Flushes the file to disk, renames it to the target and flushes the folder, so that
+    // the new name survives a crash too. Returns false, leaving both files as they are,
+    // when the target exists and `overwrite` is No.
     bool moveOntoTarget(Overwrite overwrite);
 
 private:

@@ -9,23 +9,28 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace ado::sqlite {
 namespace {
 
-bool hasWriteBit(const std::string& path)
+bool hasWriteBit(const struct stat& status)
 {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The folder SQLite makes its journal in: beside the file a link leads to.
+std::string journalFolder(const std::string& file)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    return (error ? std::filesystem::path(file) : target).parent_path().string();
 }
 
 } // namespace
 
-Database::Database(std::string path, int busyMilliseconds)
+Database::Database(std::string path, bool waitForLocks)
 {
     facts_.file = std::move(path);
-    facts_.folder = std::filesystem::path(facts_.file).parent_path().string();
     const std::string& file = facts_.file;
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
@@ -38,37 +43,38 @@ Database::Database(std::string path, int busyMilliseconds)
     // A folder, pipe or device is no database, and opening some of them would block.
     if (!S_ISREG(status.st_mode))
         throw EOleException("The path '" + file + "' is not a file.", SQLITE_CANTOPEN);
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
+    facts_.folder = journalFolder(file);
 
-    if (!hasWriteBit(file))
-        facts_.readOnly = ReadOnlyReason::File;
-    else if (!hasWriteBit(facts_.folder) || ::access(facts_.folder.c_str(), W_OK) != 0)
-        facts_.readOnly = ReadOnlyReason::Folder; // no room for the journal a change needs
-    const int flags = SQLITE_OPEN_NOMUTEX
-        | (facts_.readOnly != ReadOnlyReason::None ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // A file without a write bit is marked read-only, and stays so even for root. Everything else
+    // (a folder that refuses the journal, files beside the database) is for the engine to find out.
+    const int flags = SQLITE_OPEN_NOMUTEX | (hasWriteBit(status) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK)
         fail(rc, {});
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, busyMilliseconds);
+    if (waitForLocks)
+        lockWait_.attach(raw);
 
     // SQLite reads the file lazily; reading the schema now makes a damaged or foreign file fail at open.
     StatementHandle check = prepare("PRAGMA schema_version");
     const int checked = sqlite3_step(check.get());
     if (checked != SQLITE_ROW)
         fail(checked, {});
+    noteUse();
 }
 
-bool Database::pathNamesThisFile() const
+bool Database::reading() const
 {
-    struct stat status {};
-    return ::stat(facts_.file.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db_.get(), nullptr); statement;
+         statement = sqlite3_next_stmt(db_.get(), statement))
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    return false;
 }
 
-StatementHandle Database::prepare(std::string_view sql) const
+StatementHandle Database::prepare(std::string_view sql, Intent intent) const
 {
     if (sql.size() > std::size_t(INT_MAX))
         throw EOleException("The SQL statement is too long.", SQLITE_TOOBIG, std::string(sql));
@@ -77,7 +83,7 @@ StatementHandle Database::prepare(std::string_view sql) const
     const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), int(sql.size()), &raw, &tail);
     StatementHandle statement(raw);
     if (rc != SQLITE_OK)
-        fail(rc, sql);
+        fail(rc, sql, intent);
     if (!statement)
         throw EOleException("The SQL statement is empty.", 0, std::string(sql));
     if (!onlyBlanksAndComments(tail, sql.data() + sql.size()))
@@ -101,9 +107,11 @@ bool Database::onlyBlanksAndComments(const char* text, const char* end) const
     return true;
 }
 
-EOleException Database::error(int code, std::string_view sql) const
+EOleException Database::error(int code, std::string_view sql, Intent intent) const
 {
     DatabaseFacts facts = facts_;
+    facts.intent = intent;
+    facts.readOnly = db_ && sqlite3_db_readonly(db_.get(), "main") == 1;
     facts.systemError = db_ ? sqlite3_system_errno(db_.get()) : 0;
     const char* engineMessage = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
     return EOleException(errorMessage(code, engineMessage, facts), code, std::string(sql));

@@ -4,14 +4,16 @@
 
 namespace ado::sqlite {
 
-// Why a database was opened read-only: what a refused change must tell the user to mend.
-enum class ReadOnlyReason { None, File, Folder };
+// What the failed action was about: a load only reads, so its failure must not
+// speak of changing the database.
+enum class Intent { Read, Change };
 
 // What an error message says about the database it happened in.
 struct DatabaseFacts {
     std::string file;
-    std::string folder;
-    ReadOnlyReason readOnly = ReadOnlyReason::None;
+    std::string folder; // where SQLite makes the journal: the folder of the file a link leads to
+    bool readOnly = false; // the file is open for reading only
+    Intent intent = Intent::Read;
     int systemError = 0; // errno of the last failed system call, 0 when unknown
 };
 

@@ -21,7 +21,7 @@ bool run(const Database& database, const char* sql)
 std::unique_ptr<Database> openReader(const Database& session)
 {
     try {
-        auto reader = std::make_unique<Database>(session.path(), 0);
+        auto reader = std::make_unique<Database>(session.path(), false);
         if (!reader->sameFileAs(session))
             return nullptr;
         return reader;
@@ -95,7 +95,7 @@ std::vector<std::unique_ptr<Database>> openConsistentReaders(const Database& ses
         }
     }
     // A file put in the path's place while the readers opened is not the one the session reads.
-    if (!session.pathNamesThisFile())
+    if (session.replacedOnDisk())
         return {};
     return readers;
 }

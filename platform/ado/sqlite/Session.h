@@ -11,12 +11,13 @@
 
 namespace ado::sqlite {
 
-// An open database file. It stays open between statements; when its path has
-// come to name another file (the file was replaced), the next statement opens
-// that one, and a deleted file gives the missing-file error. A cursor keeps the
-// file it was opened on until it is destroyed. A plain read of a table may be
-// read by `readers` connections of its own at once (by as many as pay off when
-// not given).
+// An open database file. It stays open between statements; when the file has
+// changed on disk since the session last used it (replaced by another file, or
+// overwritten in place, by anyone), the next statement opens it afresh, so
+// that nothing of the old file's pages is read or written back; a deleted
+// file gives the missing-file error. A cursor keeps the file it was opened on
+// until it is destroyed. A plain read of a table may be read by `readers`
+// connections of its own at once (by as many as pay off when not given).
 class Session final : public ProviderSession {
 public:
     explicit Session(std::string path, std::optional<std::size_t> readers = std::nullopt);
@@ -25,6 +26,7 @@ public:
     std::int64_t execute(std::string_view sql) override;
 
 private:
+    // The database for the next action, opened afresh where needed.
     const std::shared_ptr<Database>& database();
 
     std::string path_;

@@ -1,6 +1,7 @@
 #include "WidthCheck.h"
 
 #include "DeclaredType.h"
+#include "WriteScope.h"
 
 #include "core/CodePage.h"
 #include "core/Quoted.h"
@@ -130,38 +131,6 @@ private:
     std::vector<CheckedTable>& tables_;
 };
 
-// A savepoint that is rolled back unless it is released.
-class Savepoint {
-public:
-    explicit Savepoint(const Database& database) : database_(database) { run("SAVEPOINT itemload_width_check"); }
-    ~Savepoint()
-    {
-        if (!open_)
-            return;
-        sqlite3_exec(database_.handle(), "ROLLBACK TO itemload_width_check", nullptr, nullptr, nullptr);
-        sqlite3_exec(database_.handle(), "RELEASE itemload_width_check", nullptr, nullptr, nullptr);
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-
-    void release()
-    {
-        run("RELEASE itemload_width_check");
-        open_ = false;
-    }
-
-private:
-    void run(const char* sql)
-    {
-        const int rc = sqlite3_exec(database_.handle(), sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            database_.fail(rc, sql);
-    }
-
-    const Database& database_;
-    bool open_ = true;
-};
-
 // Characters of a value as it is stored: text in code points, numbers in their text form, blobs in bytes.
 std::size_t storedLength(sqlite3_value* value)
 {
@@ -214,7 +183,8 @@ bool findViolation(const Database& database, CheckedTable& table, Violation& vio
     const std::string from = " FROM " + core::doubleQuoted(table.schema) + "." + core::doubleQuoted(table.name);
     if (table.withoutRowid) {
         StatementHandle all = database.prepare("SELECT 0" + columns + from);
-        return findViolation(database, table, all.get(), 1, [](sqlite3_stmt*) { return true; }, violation);
+        return findViolation(
+            database, table, all.get(), 1, [](sqlite3_stmt*) { return true; }, violation);
     }
     std::vector<sqlite3_int64>& rows = table.changedRows;
     if (rows.empty())
@@ -222,8 +192,8 @@ bool findViolation(const Database& database, CheckedTable& table, Violation& vio
     if (!std::is_sorted(rows.begin(), rows.end()))
         std::sort(rows.begin(), rows.end());
     // One pass over the changed range in rowid order, keeping the rows that changed.
-    StatementHandle range =
-        database.prepare("SELECT rowid" + columns + from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+    StatementHandle range
+        = database.prepare("SELECT rowid" + columns + from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
     sqlite3_bind_int64(range.get(), 1, rows.front());
     sqlite3_bind_int64(range.get(), 2, rows.back());
     auto next = rows.begin();
@@ -244,7 +214,7 @@ std::int64_t stepToEnd(const Database& database, sqlite3_stmt* statement, std::s
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE)
-        throw database.error(rc, sql);
+        throw database.error(rc, sql, Intent::Change);
     // sqlite3_changes64 keeps the count of the last data change, so a statement
     // that changed nothing (DDL, a SELECT) must not report it.
     return sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes64(db);
@@ -252,26 +222,25 @@ std::int64_t stepToEnd(const Database& database, sqlite3_stmt* statement, std::s
 
 } // namespace
 
-std::int64_t runCheckingWidths(const Database& database, std::string_view sql)
+std::int64_t runCheckingWidths(Database& database, std::string_view sql)
 {
-    StatementHandle statement;
-    std::vector<WrittenTable> written;
-    {
+    const auto prepare = [&](std::vector<WrittenTable>& written) {
         WriteRecorder recorder(database.handle());
-        statement = database.prepare(sql);
+        StatementHandle statement = database.prepare(sql, Intent::Change);
         written = std::move(recorder.tables);
-    }
+        return statement;
+    };
+    std::vector<WrittenTable> written;
+    StatementHandle statement = prepare(written);
     // In autocommit mode a failed statement is rolled back as a whole by SQLite itself.
     if (written.empty())
         return stepToEnd(database, statement.get(), sql);
 
-    Savepoint savepoint(database);
+    WriteScope scope(database, sql);
+    // Prepared again now that the write lock keeps the schema from changing under the check.
+    if (scope.ownsTransaction())
+        statement = prepare(written);
     std::vector<CheckedTable> tables = checkedTables(database, written);
-    if (tables.empty()) {
-        const std::int64_t changed = stepToEnd(database, statement.get(), sql);
-        savepoint.release();
-        return changed;
-    }
     std::int64_t changed = 0;
     {
         ChangedRows rows(database.handle(), tables);
@@ -286,7 +255,7 @@ std::int64_t runCheckingWidths(const Database& database, std::string_view sql)
                                     + "' holds at most " + std::to_string(violation.column->width) + ".",
                                 SQLITE_CONSTRAINT_CHECK, std::string(sql));
     }
-    savepoint.release();
+    scope.commit();
     return changed;
 }
 

@@ -13,6 +13,6 @@ namespace ado::sqlite {
 // longer than its column's width (in characters) undoes the statement and
 // throws "The value of '<column>' is <n> characters long; the column
 // '<table>.<column>' holds at most <width>."
-std::int64_t runCheckingWidths(const Database& database, std::string_view sql);
+std::int64_t runCheckingWidths(Database& database, std::string_view sql);
 
 } // namespace ado::sqlite

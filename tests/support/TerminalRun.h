@@ -1,5 +1,5 @@
 #pragma once
-// Runs the bench with stderr on a terminal, as a user at a console sees its progress line.
+// Runs a tool with stderr on a terminal, as a user at a console sees its progress line.
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace benchtest {
+namespace testsupport {
 
 struct TerminalResult {
     bool exitedWithZero = false;
@@ -60,4 +60,4 @@ inline TerminalResult runOnTerminal(
     return result;
 }
 
-} // namespace benchtest
+} // namespace testsupport
