@@ -99,14 +99,6 @@ void TcpRelay::relay()
             break;
         if (cut)
             continue;
-        if (watched[1].revents & POLLIN) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectToSocket(serverSocket_) : -1;
-            if (server >= 0)
-                pairs.push_back({client, server});
-            else if (client >= 0)
-                ::close(client);
-        }
         std::vector<Pair> open;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const pollfd& client = watched[2 + 2 * i];
@@ -119,6 +111,14 @@ void TcpRelay::relay()
                 ::close(pairs[i].client);
                 ::close(pairs[i].server);
             }
+        }
+        if (watched[1].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = client >= 0 ? connectToSocket(serverSocket_) : -1;
+            if (server >= 0)
+                open.push_back({client, server});
+            else if (client >= 0)
+                ::close(client);
         }
         pairs = std::move(open);
     }
