@@ -66,7 +66,7 @@ class ProviderRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Provider>()>;
 
-    // The providers this system comes with: "Microsoft.Jet.OLEDB.4.0" and "PostgreSQL".
+    // The providers this system comes with: "Microsoft.Jet.OLEDB.4.0", "PostgreSQL" and "ODBC".
     static ProviderRegistry& builtIn();
 
     // Adds a provider, or replaces one of the same name (letter case does not matter).
