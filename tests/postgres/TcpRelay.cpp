@@ -99,8 +99,22 @@ void TcpRelay::relay()
             break;
         if (cut)
             continue;
+        // A pair accepted in this round has no entries in `watched` yet.
+        const std::size_t watchedPairs = pairs.size();
+        if (watched[1].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = client >= 0 ? connectToSocket(serverSocket_) : -1;
+            if (server >= 0)
+                pairs.push_back({client, server});
+            else if (client >= 0)
+                ::close(client);
+        }
         std::vector<Pair> open;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (i >= watchedPairs) {
+                open.push_back(pairs[i]);
+                continue;
+            }
             const pollfd& client = watched[2 + 2 * i];
             const pollfd& server = watched[3 + 2 * i];
             const bool ok = (!client.revents || pass(pairs[i].client, pairs[i].server))
@@ -111,14 +125,6 @@ void TcpRelay::relay()
                 ::close(pairs[i].client);
                 ::close(pairs[i].server);
             }
-        }
-        if (watched[1].revents & POLLIN) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectToSocket(serverSocket_) : -1;
-            if (server >= 0)
-                open.push_back({client, server});
-            else if (client >= 0)
-                ::close(client);
         }
         pairs = std::move(open);
     }
