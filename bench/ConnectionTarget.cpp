@@ -20,7 +20,7 @@ ConnectionTarget connectionTarget(const std::string& connectionString)
         throw BenchError(std::string("the connection string is not one of Key=Value settings separated by ';' (")
                          + error.what() + ")");
     }
-    target.shown = target.settings.without("Password").text();
+    target.shown = target.settings.withoutPassword().text();
     const std::string source = target.settings.value("Data Source").value_or("");
     const std::string catalog = target.settings.value("Initial Catalog").value_or("");
     target.name = catalog.empty() ? source : source + "/" + catalog;

@@ -18,15 +18,14 @@ ServerScan::ServerScan(const ado::ConnectionString& settings)
 ScanResult ServerScan::run()
 {
     connection_->readyForStatement();
-    PGconn* connection = connection_->handle();
     const std::string sql(data::kItemQuery);
-    if (!PQsendQuery(connection, sql.c_str()) || !PQsetSingleRowMode(connection))
-        connection_->fail(nullptr, Request::Query, sql);
+    connection_->send(Request::Query, sql,
+                      [&](PGconn* c) { return PQsendQuery(c, sql.c_str()) && PQsetSingleRowMode(c); });
 
     ScanResult result;
     std::uintptr_t touched = 0; // keeps the reads from being optimised away
     ResultHandle last;
-    while (ResultHandle row{PQgetResult(connection)}) {
+    while (ResultHandle row = connection_->nextResult(sql)) {
         if (PQresultStatus(row.get()) != PGRES_SINGLE_TUPLE) {
             last = std::move(row);
             continue;

@@ -90,9 +90,11 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
                                      std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
             }
 
-    for (const auto& [database, name] : databases)
+    for (const auto& [database, shownName] : databases) {
+        const std::string& name = shownName; // a lambda may not capture a structured binding in clang 14
         report.results.push_back(bench::measureDatabase(
             database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
+    }
     progress.clear();
     std::ostringstream results;
     if (options.json)

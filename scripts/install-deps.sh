@@ -51,16 +51,18 @@ for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
 done
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
+count="${#missing[@]} Debian package"
+[ "${#missing[@]}" -eq 1 ] || count+="s"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
-        echo "install-deps.sh: ${#missing[@]} Debian packages are missing and sudo is not installed;" \
+        echo "install-deps.sh: $count missing and sudo is not installed;" \
              "install them as root: su -c '$0 $*'" >&2
         exit 1
     fi
     as_root=(sudo)
 fi
-echo "Installing ${#missing[@]} Debian packages $purpose${as_root:+ (sudo asks for your password)}: ${missing[*]}"
+echo "Installing $count $purpose${as_root:+ (sudo asks for your password)}: ${missing[*]}"
 
 # The server packages would start a server on the standard port and at every boot:
 # PostgreSQL is kept from creating its default cluster (its createcluster.d), and

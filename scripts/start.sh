@@ -2,7 +2,8 @@
 # Builds the tool and its database generator (nothing else) and starts the tool
 # in ./demo on a demo db1.mdb of ITEMLOAD_DEMO_ROWS items (10000 unless set),
 # made by the generator when there is none yet. The build's output goes to
-# build/start.log; on failure its end is shown.
+# build/start.log; on failure its end is shown. It installs only what building
+# and running these two need: no test tools, no database server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -49,8 +49,8 @@ void TADOConnection::Open()
     const bool keepPassword = persistsSecurityInfo(settings);
     Provider& provider = registry_->find(settings.value("Provider").value_or(""));
     session_ = provider.open(settings);
-    if (!keepPassword && settings.value("Password"))
-        connectionString_ = settings.without("Password").text();
+    if (!keepPassword && settings.withoutPassword().settings().size() != settings.settings().size())
+        connectionString_ = settings.withoutPassword().text();
 }
 
 void TADOConnection::Close()

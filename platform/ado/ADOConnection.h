@@ -13,9 +13,9 @@ namespace ado {
 // A connection to one database, made through the provider that the connection
 // string names. Closed until Open() or the first query or command that needs it;
 // a failed Open leaves it closed and the next one tries again. Unless the string
-// says "Persist Security Info=True", its Password is dropped from
-// ConnectionString() once the connection has opened; the connection keeps the
-// string it was given to itself, to open again with.
+// says "Persist Security Info=True", its password (Password, or ODBC's PWD) is
+// dropped from ConnectionString() once the connection has opened; the connection
+// keeps the string it was given to itself, to open again with.
 class TADOConnection : public core::TComponent {
 public:
     explicit TADOConnection(core::TComponent* owner = nullptr);

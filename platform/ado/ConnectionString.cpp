@@ -8,7 +8,10 @@
 namespace ado {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view text)
 {
@@ -19,14 +22,57 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
-[[noreturn]] void invalidAttribute() { throw EOleException("Invalid connection string attribute"); }
+[[noreturn]] void invalidAttribute()
+{
+    throw EOleException("Invalid connection string attribute");
+}
+
+// The length of the braced value at the start of `text`, "{...}" with "}}" inside
+// for '}'; 0 when `text` does not hold a whole one.
+std::size_t bracedLength(std::string_view text)
+{
+    if (text.empty() || text.front() != '{')
+        return 0;
+    for (std::size_t pos = 1; pos < text.size(); ++pos) {
+        if (text[pos] != '}')
+            continue;
+        if (pos + 1 < text.size() && text[pos + 1] == '}') {
+            ++pos;
+            continue;
+        }
+        return pos + 1;
+    }
+    return 0;
+}
+
+void skipBlanks(std::string_view text, std::size_t& pos)
+{
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+}
+
+// After a quoted or braced value only blanks may stand before the ';'.
+void requireSegmentEnd(std::string_view text, std::size_t& pos)
+{
+    skipBlanks(text, pos);
+    if (pos < text.size() && text[pos] != ';')
+        invalidAttribute();
+}
 
 // Reads a value starting at `pos` (just after '=') up to the ';' that ends its
 // segment or the end of the text; leaves `pos` on that ';' or at the end.
 std::string readValue(std::string_view text, std::size_t& pos)
 {
-    while (pos < text.size() && isBlank(text[pos]))
-        ++pos;
+    skipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == '{') {
+        const std::size_t length = bracedLength(text.substr(pos));
+        if (length == 0)
+            invalidAttribute(); // no closing brace
+        std::string value(text.substr(pos, length));
+        pos += length;
+        requireSegmentEnd(text, pos);
+        return value;
+    }
     if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
         const char quote = text[pos++];
         std::string value;
@@ -44,10 +90,7 @@ std::string readValue(std::string_view text, std::size_t& pos)
             }
             value.push_back(text[pos++]);
         }
-        while (pos < text.size() && isBlank(text[pos]))
-            ++pos;
-        if (pos < text.size() && text[pos] != ';')
-            invalidAttribute(); // text after the closing quote
+        requireSegmentEnd(text, pos); // nothing after the closing quote
         return value;
     }
     const std::size_t end = std::min(text.find(';', pos), text.size());
@@ -56,12 +99,17 @@ std::string readValue(std::string_view text, std::size_t& pos)
     return value;
 }
 
-// Plain values are trimmed and end at ';', so a value with either needs quotes.
+// Plain values are trimmed and end at ';', so a value with either needs quotes; a
+// whole braced value reads back as it stands, and one that only starts with a brace
+// needs them too.
 bool needsQuotes(std::string_view value)
 {
-    return !value.empty()
-           && (value.find(';') != std::string_view::npos || value.front() == '"' || value.front() == '\''
-               || isBlank(value.front()) || isBlank(value.back()));
+    if (value.empty())
+        return false;
+    if (value.front() == '{')
+        return bracedLength(value) != value.size();
+    return value.find(';') != std::string_view::npos || value.front() == '"' || value.front() == '\''
+        || isBlank(value.front()) || isBlank(value.back());
 }
 
 } // namespace
@@ -107,6 +155,21 @@ ConnectionString ConnectionString::without(std::string_view key) const
         if (!core::sameTextAscii(setting.first, unwanted))
             result.settings_.push_back(setting);
     return result;
+}
+
+ConnectionString ConnectionString::withoutPassword() const
+{
+    ConnectionString result;
+    for (const auto& setting : settings_)
+        if (!isPasswordKey(setting.first))
+            result.settings_.push_back(setting);
+    return result;
+}
+
+bool ConnectionString::isPasswordKey(std::string_view key)
+{
+    const std::string_view name = trim(key);
+    return core::sameTextAscii(name, "Password") || core::sameTextAscii(name, "PWD");
 }
 
 std::string ConnectionString::text() const

@@ -40,6 +40,8 @@ public:
             writeRow(writer);
         return rows;
     }
+    // How many connections read the result at once.
+    virtual std::size_t readers() const { return 1; }
 };
 
 // One open database. Cursors it returns must be destroyed before the session.
@@ -66,7 +68,7 @@ class ProviderRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Provider>()>;
 
-    // The providers this system comes with: "Microsoft.Jet.OLEDB.4.0" and "PostgreSQL".
+    // The providers this system comes with: "Microsoft.Jet.OLEDB.4.0", "PostgreSQL" and "ODBC".
     static ProviderRegistry& builtIn();
 
     // Adds a provider, or replaces one of the same name (letter case does not matter).

@@ -29,8 +29,8 @@ void GridCellEditor::open(const QModelIndex& cell, const std::optional<QString>&
         return;
     if (typed && !view_.runStep([dataSet] { beginEditing(*dataSet); }))
         return;
-    if (view_.state() == QAbstractItemView::EditingState)
-        view_.setState(QAbstractItemView::NoState); // left behind by an editor that the view dropped
+    if (view_.state() == DBGridView::EditingState)
+        view_.setState(DBGridView::NoState); // left behind by an editor that the view dropped
     view_.scrollTo(cell);
     if (!view_.edit(cell, QAbstractItemView::AllEditTriggers, nullptr))
         return;

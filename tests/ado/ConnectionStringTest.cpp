@@ -31,18 +31,21 @@ TEST_P(ConnectionStringParse, WrittenAsTextAgainGivesTheSameSettings)
 INSTANTIATE_TEST_SUITE_P(
     Texts, ConnectionStringParse,
     ::testing::Values(
-        ParseCase{"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=db1.mdb;Persist Security Info=False",
-                  {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", "db1.mdb"},
-                   {"Persist Security Info", "False"}}},
-        ParseCase{"", {}},
-        ParseCase{" ; ;;", {}},
+        ParseCase{
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=db1.mdb;Persist Security Info=False",
+            {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", "db1.mdb"}, {"Persist Security Info", "False"}}},
+        ParseCase{"", {}}, ParseCase{" ; ;;", {}},
         ParseCase{"  Data Source  =  my file.mdb  ;", {{"Data Source", "my file.mdb"}}},
         ParseCase{"Data Source=\"a;b=c.mdb\"", {{"Data Source", "a;b=c.mdb"}}},
         ParseCase{"Data Source='it''s.mdb' ; Mode=Read", {{"Data Source", "it's.mdb"}, {"Mode", "Read"}}},
         ParseCase{"Password=\"say \"\"hi\"\"\"", {{"Password", "say \"hi\""}}},
-        ParseCase{"Data Source=\" padded \"", {{"Data Source", " padded "}}},
-        ParseCase{"Key=", {{"Key", ""}}},
+        ParseCase{"Data Source=\" padded \"", {{"Data Source", " padded "}}}, ParseCase{"Key=", {{"Key", ""}}},
         ParseCase{"Key=a=b", {{"Key", "a=b"}}},
+        // ODBC's braces hold ';' and '=' and stay with the value, as the driver reads them.
+        ParseCase{"Driver={MariaDB Unicode};PWD={a;b=c}", {{"Driver", "{MariaDB Unicode}"}, {"PWD", "{a;b=c}"}}},
+        ParseCase{"PWD={x}}y} ; UID=u", {{"PWD", "{x}}y}"}, {"UID", "u"}}},
+        ParseCase{"Data Source=\"{not braced\"", {{"Data Source", "{not braced"}}},
+        ParseCase{"Data Source='{a}b'", {{"Data Source", "{a}b"}}},
         // A later duplicate wins, whatever its letter case; the first spelling of the key stays.
         ParseCase{"Data Source=a.mdb;DATA SOURCE=b.mdb", {{"Data Source", "b.mdb"}}}),
     [](const auto& info) { return testsupport::caseName(info.index, info.param.text); });
@@ -62,6 +65,14 @@ TEST(ConnectionString, WithoutAKeyDropsItInAnyLetterCaseAndKeepsTheRest)
     EXPECT_EQ(settings.without("User ID").settings(), settings.settings());
 }
 
+TEST(ConnectionString, WithoutPasswordDropsPasswordAndPwdAlike)
+{
+    const auto settings = ConnectionString::parse("Provider=ODBC;pwd={a;b};UID=u;PASSWORD=c;Server=s");
+    EXPECT_EQ(settings.withoutPassword().text(), "Provider=ODBC;UID=u;Server=s");
+    EXPECT_TRUE(ConnectionString::isPasswordKey(" Pwd "));
+    EXPECT_FALSE(ConnectionString::isPasswordKey("PWDS"));
+}
+
 class ConnectionStringInvalid : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ConnectionStringInvalid, IsRefused)
@@ -76,7 +87,7 @@ TEST_P(ConnectionStringInvalid, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionStringInvalid,
                          ::testing::Values("Provider=X;db1.mdb", "justtext", "=value", "Data Source=\"open",
-                                           "Data Source=\"a\"b"),
+                                           "Data Source=\"a\"b", "PWD={open;UID=u", "PWD={a}b"),
                          [](const auto& info) { return testsupport::caseName(info.index, info.param); });
 
 } // namespace

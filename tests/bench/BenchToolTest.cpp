@@ -248,6 +248,21 @@ TEST_F(BenchToolTest, TableMarkdownAndPlot)
 
 }
 
+TEST_F(BenchToolTest, ASettingsFileThatIsAFifoIsIgnoredWithAWarning)
+{
+    // The window the bench drives reads the user's settings file; a FIFO there would wait for a writer.
+    const std::filesystem::path config = work / "config";
+    std::filesystem::create_directories(config / "itemload");
+    const std::filesystem::path fifo = config / "itemload" / "itemload.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ToolResult result =
+        run({"--rows", "20", "--shape", "default", "--repeat", "1"}, {{"XDG_CONFIG_HOME", config.string()}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(hasRow(result.out, "default", "20")) << result.out;
+    EXPECT_EQ(result.err, "itemload-bench: the settings file '" + fifo.string()
+                              + "' is ignored: it is a FIFO, not a regular file.\n");
+}
+
 TEST_F(BenchToolTest, PlotThatCannotBeWrittenIsAnErrorBeforeAnythingIsMeasured)
 {
     std::filesystem::create_directory(work / "folder.png");

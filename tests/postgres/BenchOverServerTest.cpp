@@ -1,4 +1,5 @@
 #include "ServerDatabase.h"
+#include "ServerPause.h"
 #include "TerminalRun.h"
 #include "ToolProcess.h"
 
@@ -32,7 +33,7 @@ std::uint64_t payloadOf(std::size_t count, std::uint64_t seed, gendb::ItemShape 
 
 class BenchOverServer : public ::testing::Test {
 protected:
-    BenchOverServer()
+    explicit BenchOverServer(const pgtest::Server& server = pgtest::sharedServer()) : database(server)
     {
         // Qt warns on stderr without a runtime folder; a test's own keeps stderr to the bench's words.
         std::filesystem::create_directories(runtime);
@@ -138,6 +139,37 @@ TEST_F(BenchOverServer, ProgressLineNamesTheDatabaseWithoutThePassword)
     EXPECT_NE(result.shown.find(name + ": bulk load, run 1 of 1"), std::string::npos) << result.shown;
     EXPECT_EQ(result.shown.find(password()), std::string::npos) << result.shown;
     EXPECT_EQ(testsupport::readWholeFile(output / "out.txt").find(password()), std::string::npos);
+}
+
+struct OwnServer {
+    pgtest::PrivateServer server_;
+};
+
+// The bench over a server of the test's own, whose processes the test stops (SIGSTOP)
+// while the bench's first query sleeps at a pause.
+class BenchOverFrozenServer : protected OwnServer, public BenchOverServer {
+protected:
+    BenchOverFrozenServer() : BenchOverServer(server_) {}
+};
+
+TEST_F(BenchOverFrozenServer, AFrozenServerEndsTheRunWithALostConnectionAndTheNextRunWorks)
+{
+    const std::string bounded = database.connectionString() + ";Network Timeout=2";
+    pgtest::pauseQueriesAt(database.direct(),
+                           *gendb::generateItem(kRows / 2, kSeed, gendb::ItemShape::ItemMaster).values[0]);
+    auto stopping = pgtest::stopBackendsWhenPaused(server_, database.name());
+    const ToolResult frozen = run({"--connection", bounded, "--repeat", "1"});
+    const auto stopped = stopping.get();
+    EXPECT_EQ(frozen.exitCode, 1);
+    const std::string label = server_.folder().string() + ":5432/" + database.name();
+    EXPECT_NE(frozen.err.find(": The connection to the database '" + label + "' was lost.\n"), std::string::npos)
+        << frozen.err;
+
+    stopped->resume();
+    stopped->waitUntilEnded();
+    pgtest::endPauses(database.direct());
+    const ToolResult again = run({"--connection", bounded, "--repeat", "1"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
 } // namespace

@@ -58,8 +58,12 @@ TEST_F(ConnectionOverServer, FaultsAreClearAndNeverShowThePassword)
          "The database '" + label() + "' needs a password for user 'itemload'."},
         {"unknown database", here + ";Initial Catalog=no_such_database" + login,
          "The database '" + folder() + ":5432/no_such_database' does not exist."},
-        {"unknown key", here + login + ";Connect Timeout=5",
-         "The PostgreSQL provider does not know the connection string key 'Connect Timeout'."},
+        {"unknown key", here + login + ";Command Timeout=5",
+         "The PostgreSQL provider does not know the connection string key 'Command Timeout'."},
+        {"no network timeout", here + login + ";Network Timeout=0",
+         "The Network Timeout '0' is not a number of seconds from 1 to 86400."},
+        {"connect timeout in words", here + login + ";connect timeout=soon",
+         "The Connect Timeout 'soon' is not a number of seconds from 1 to 86400."},
         {"port", "Provider=PostgreSQL;Port=http" + login, "The port 'http' is not a number from 1 to 65535."},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh database on the test run's server with a connection to it through the provider.
+// A fresh database on the test run's server (or another) with a connection to it through the provider.
 #include "ServerDatabase.h"
 
 #include "ado/ADOCommand.h"
@@ -15,7 +15,7 @@ namespace pgtest {
 
 class ProviderFixture : public ::testing::Test {
 protected:
-    ProviderFixture()
+    explicit ProviderFixture(const Server& server = sharedServer()) : database(server)
     {
         connection.SetConnectionString(database.connectionString());
         query.SetConnection(&connection);

@@ -209,4 +209,52 @@ TEST_F(WindowOverStoppedServer, MidNameFillTheTableStaysWholeAndTheNextFillConne
               std::to_string(kItems));
 }
 
+// A window over a server of the test's own whose processes the test stops (SIGSTOP) in
+// the middle of an action, with a Network Timeout of 2 s: the action fails as a lost
+// connection instead of waiting for ever, and once the processes go on the next one works.
+class WindowOverFrozenServer : public WindowOverStoppedServer {
+protected:
+    // Stops the provider's server processes once the action sleeps at the pause; goes on with them after.
+    void freezeDuring(ui::TButton& button, const std::string& expected)
+    {
+        auto stopping = pgtest::stopBackendsWhenPaused(server_, database.name());
+        EXPECT_EQ(errorOfClick(button), expected);
+        const auto stopped = stopping.get();
+        stopped->resume();
+        // The server finds the client gone and ends the session, and the statement with it.
+        stopped->waitUntilEnded();
+        pgtest::endPauses(database.direct());
+    }
+
+    testsupport::EnvironmentVariable boundedConnection_{"ITEMLOAD_CONNECTION",
+                                                        database.connectionString() + ";Network Timeout=2"};
+};
+
+TEST_F(WindowOverFrozenServer, MidBulkLoadTheCacheKeepsItsRowsAndTheNextLoadWorks)
+{
+    form().Button5->Click();
+    const Rows loaded = cacheRows();
+    pauseAtTheMiddleItem(pgtest::pauseQueriesAt);
+    freezeDuring(*form().Button5, lost());
+    EXPECT_EQ(cacheRows(), loaded);
+
+    form().Button5->Click();
+    EXPECT_EQ(cacheRows(), loaded);
+    EXPECT_EQ(status(), kDone);
+}
+
+TEST_F(WindowOverFrozenServer, MidNameFillTheTableStaysWholeAndTheNextFillWorks)
+{
+    const Rows before = database.itemRows();
+    pauseAtTheMiddleItem(pgtest::pauseUpdatesAt);
+    freezeDuring(*form().Button3, lost());
+    EXPECT_EQ(database.itemRows(), before);
+
+    form().Button3->Click();
+    EXPECT_EQ(status(), kDone);
+    EXPECT_EQ(
+        database.direct().scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
+        std::to_string(kItems));
+}
+
 } // namespace

@@ -25,7 +25,7 @@ ado::ConnectionString serverSettings(const std::string& connectionString)
 
 std::string shownConnectionString(const ado::ConnectionString& settings)
 {
-    return settings.without("Password").text();
+    return settings.withoutPassword().text();
 }
 
 std::unique_ptr<ado::postgres::ServerConnection> connectToServer(const ado::ConnectionString& settings)

@@ -5,8 +5,10 @@
 #include "core/AsciiCase.h"
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace ado::postgres {
 namespace {
@@ -24,6 +26,8 @@ constexpr std::array kKeys = {
     Key{"Initial Catalog", "dbname"},
     Key{"User ID", "user"},
     Key{"Password", "password"},
+    Key{"Connect Timeout", nullptr},
+    Key{"Network Timeout", nullptr},
 };
 
 const Key& knownKey(std::string_view name)
@@ -64,6 +68,16 @@ ConnectParameters::ConnectParameters(const ConnectionString& settings)
             checkPort(value);
         add(key.keyword, value);
     }
+    timeouts_ = NetworkTimeouts::from(settings);
+    // Over TCP, the system also gives up on a peer that stops answering: probes of an idle
+    // connection (so that the next statement need not wait to find it dead), and data left
+    // unacknowledged. The provider's own bound covers every connection, a socket's too.
+    const auto network = timeouts_.network.count();
+    add("keepalives", "1");
+    add("keepalives_idle", std::to_string(std::max<long long>(network / 2, 1)));
+    add("keepalives_interval", std::to_string(std::max<long long>(network / 6, 1)));
+    add("keepalives_count", "3");
+    add("tcp_user_timeout", std::to_string(network * 1000));
     add("client_encoding", "UTF8");
     add("fallback_application_name", "itemload");
     // Waits for another session's lock as long as the file provider does; fixes the text forms values are read in.

@@ -1,5 +1,6 @@
 #pragma once
 #include "ado/ConnectionString.h"
+#include "ado/NetworkTimeouts.h"
 
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@ namespace ado::postgres {
 class ConnectParameters {
 public:
     // Throws EOleException for a key the provider does not know, naming the
-    // key, and for a port that is not a number from 1 to 65535.
+    // key, for a port that is not a number from 1 to 65535, and for a timeout
+    // that is not a number of seconds (see NetworkTimeouts).
     explicit ConnectParameters(const ConnectionString& settings);
+
+    const NetworkTimeouts& timeouts() const { return timeouts_; }
 
     // Null-terminated arrays of the same length, valid while this object is unchanged.
     std::vector<const char*> keywords() const;
@@ -24,6 +28,7 @@ private:
 
     std::vector<std::string> keywords_;
     std::vector<std::string> values_;
+    NetworkTimeouts timeouts_;
 };
 
 } // namespace ado::postgres

@@ -57,15 +57,9 @@ Cursor::~Cursor()
 {
     if (!streaming_)
         return;
-    // Reading on would take every remaining row; ask the server to stop sending instead.
-    PGconn* connection = connection_.handle();
-    if (PGcancel* cancel = PQgetCancel(connection)) {
-        char error[256];
-        PQcancel(cancel, error, sizeof error);
-        PQfreeCancel(cancel);
-    }
-    while (ResultHandle ignored{PQgetResult(connection)}) {
-    }
+    // Reading on would take every remaining row, and asking the server to cancel may
+    // wait on it without a bound: the connection is given up instead.
+    connection_.abandon();
     endStreaming();
 }
 
@@ -98,16 +92,20 @@ ResultHandle Cursor::receive()
 
 ResultHandle Cursor::receiveFromServer()
 {
-    PGconn* connection = connection_.handle();
-    ResultHandle result(PQgetResult(connection));
-    if (result && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE)
+    try {
+        ResultHandle result = connection_.nextResult(sql_);
+        if (result && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE)
+            return result;
+        // The query's last result (its end, or its failure): libpq is free for the next statement
+        // once it has said that nothing more follows.
+        while (connection_.nextResult(sql_)) {
+        }
+        endStreaming();
         return result;
-    // The query's last result (its end, or its failure): libpq is free for the next statement
-    // once it has said that nothing more follows.
-    while (ResultHandle ignored{PQgetResult(connection)}) {
+    } catch (...) { // the connection was lost: no more rows come
+        endStreaming();
+        throw;
     }
-    endStreaming();
-    return result;
 }
 
 void Cursor::endStreaming()

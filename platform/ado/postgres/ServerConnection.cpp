@@ -3,16 +3,18 @@
 #include "Cursor.h"
 
 #include "ado/OleException.h"
+#include "ado/SocketWait.h"
 
-#include <cerrno>
 #include <chrono>
 #include <poll.h>
 
 namespace ado::postgres {
 namespace {
 
-// How long a server may take to accept a connection before it counts as not answering.
-constexpr std::chrono::seconds kConnectTimeout{15};
+// How often the server looks whether the client is still there while a statement runs, so
+// that a statement whose connection the provider gave up ends soon, its locks with it.
+constexpr int kClientCheckMilliseconds = 1000;
+constexpr int kFirstServerWithClientCheck = 140000;
 
 bool isStateCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
@@ -44,46 +46,43 @@ const char* orEmpty(const char* text) { return text ? text : ""; }
 
 ServerConnection::ServerConnection(ConnectParameters parameters) : parameters_(std::move(parameters))
 {
-    connect(false);
+    connect();
 }
 
-void ServerConnection::connect(bool again)
+void ServerConnection::connect()
 {
-    if (again) {
-        if (!PQresetStart(connection_.get()))
-            failToConnect();
-    } else {
-        const auto keywords = parameters_.keywords();
-        const auto values = parameters_.values();
-        connection_.reset(PQconnectStartParams(keywords.data(), values.data(), 0));
-        if (!connection_)
-            throw EOleException("Out of memory while connecting to the database server.");
-        // Verbose texts carry the server's SQLSTATE, which tells a wrong password from an unknown database.
-        PQsetErrorVerbosity(connection_.get(), PQERRORS_VERBOSE);
-        // The server's notices and farewells are no concern of the user's; libpq would print them.
-        PQsetNoticeProcessor(connection_.get(), [](void*, const char*) {}, nullptr);
-    }
+    const auto keywords = parameters_.keywords();
+    const auto values = parameters_.values();
+    connection_.reset(PQconnectStartParams(keywords.data(), values.data(), 0));
+    if (!connection_)
+        throw EOleException("Out of memory while connecting to the database server.");
     PGconn* connection = connection_.get();
+    // Verbose texts carry the server's SQLSTATE, which tells a wrong password from an unknown database.
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    // The server's notices and farewells are no concern of the user's; libpq would print them.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     describe();
 
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + parameters_.timeouts().connect;
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (PQstatus(connection) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
-                                                                                - std::chrono::steady_clock::now());
-        pollfd socket{PQsocket(connection), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        if (socket.fd < 0 || left.count() <= 0)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0
+            || waitForSocket(PQsocket(connection), status == PGRES_POLLING_READING ? POLLIN : POLLOUT, left) == 0)
             break;
-        const int ready = ::poll(&socket, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        status = again ? PQresetPoll(connection) : PQconnectPoll(connection);
+        status = PQconnectPoll(connection);
     }
     if (PQstatus(connection) != CONNECTION_OK || status != PGRES_POLLING_OK)
         failToConnect();
     describe();
+
+    if (PQserverVersion(connection) >= kFirstServerWithClientCheck) {
+        const std::string sql = "SET client_connection_check_interval = " + std::to_string(kClientCheckMilliseconds);
+        send(Request::Connect, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()); });
+        const ResultHandle result = onlyResult(sql);
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+            fail(result.get(), Request::Connect, sql);
+    }
 }
 
 void ServerConnection::describe()
@@ -117,7 +116,6 @@ bool ServerConnection::lostWhileIdle() const
         if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(connection))
             break;
     }
-    // Not OK also when an attempt to connect again failed half-way.
     return PQstatus(connection) != CONNECTION_OK;
 }
 
@@ -125,8 +123,83 @@ void ServerConnection::readyForStatement()
 {
     if (streaming_)
         streaming_->readAhead();
-    if (lostWhileIdle())
-        connect(true);
+    if (!connection_ || lostWhileIdle())
+        connect();
+}
+
+ResultHandle ServerConnection::nextResult(const std::string& sql)
+{
+    while (PQisBusy(connection_.get()))
+        await(false, sql);
+    return ResultHandle(PQgetResult(connection_.get()));
+}
+
+ResultHandle ServerConnection::onlyResult(const std::string& sql)
+{
+    ResultHandle first = nextResult(sql);
+    const ExecStatusType status = PQresultStatus(first.get());
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+        return first;
+    while (nextResult(sql)) {
+    }
+    return first;
+}
+
+void ServerConnection::await(bool toSend, const std::string& sql)
+{
+    PGconn* connection = connection_.get();
+    const short ready
+        = waitForSocket(PQsocket(connection), toSend ? POLLIN | POLLOUT : POLLIN, parameters_.timeouts().network);
+    if (ready == 0)
+        lost(sql);
+    // Read whenever anything can be read, also while sending: a server that cannot send
+    // its answer may stop reading. A broken connection leaves libpq a failed result to give.
+    if (ready & ~POLLOUT)
+        PQconsumeInput(connection);
+}
+
+void ServerConnection::flush(Request request, const std::string& sql)
+{
+    for (;;) {
+        const int left = PQflush(connection_.get());
+        if (left == 0)
+            return;
+        if (left < 0)
+            fail(nullptr, request, sql);
+        await(true, sql);
+    }
+}
+
+void ServerConnection::abandon()
+{
+    close();
+}
+
+void ServerConnection::lost(const std::string& sql)
+{
+    close();
+    throw EOleException(lostConnectionMessage(database_), 0, sql);
+}
+
+void ServerConnection::close()
+{
+    // The farewell libpq sends on closing must not wait for room in a connection that carries nothing.
+    if (PGconn* connection = connection_.get())
+        PQsetnonblocking(connection, 1);
+    connection_.reset();
+}
+
+ServerConnection::NonBlocking::NonBlocking(ServerConnection& owner)
+    : owner_(owner), connection_(owner.connection_.get())
+{
+    PQsetnonblocking(connection_, 1);
+}
+
+ServerConnection::NonBlocking::~NonBlocking()
+{
+    // Callers outside the provider (the tools) use libpq's blocking calls on the same connection.
+    if (owner_.connection_.get() == connection_)
+        PQsetnonblocking(connection_, 0);
 }
 
 void ServerConnection::fail(const PGresult* result, Request request, const std::string& sql) const

@@ -13,11 +13,18 @@ class Cursor;
 // One connection to a PostgreSQL server, and the place where its failures
 // become EOleException with a message naming the database. A connection the
 // server has ended or lost is opened again before the next statement.
+//
+// No wait on the server is without a bound (see ado/SocketWait.h): connecting
+// takes at most the Connect Timeout, and while a statement runs the connection
+// may carry nothing for at most the Network Timeout. A connection silent for
+// longer is closed at once and reported as "The connection to the database
+// '…' was lost."; the next statement connects again.
 class ServerConnection {
 public:
     // Connects at once; throws when the server cannot be reached or refuses.
     explicit ServerConnection(ConnectParameters parameters);
 
+    // Null after the connection was lost or given up, until readyForStatement().
     PGconn* handle() const { return connection_.get(); }
     // "host:port/database", as the connection was made.
     const std::string& database() const { return database_; }
@@ -31,14 +38,53 @@ public:
     void streamingStarted(Cursor& cursor) { streaming_ = &cursor; }
     void streamingEnded() { streaming_ = nullptr; }
 
+    // Sends a request of `sql` within the bound: `send` makes the PQsend... call
+    // (and PQsetSingleRowMode) and returns whether they succeeded.
+    template <class Send> void send(Request request, const std::string& sql, Send&& send)
+    {
+        const NonBlocking nonBlocking(*this);
+        if (!send(connection_.get()))
+            fail(nullptr, request, sql);
+        flush(request, sql);
+    }
+    // The running statement's next result, null after its last one.
+    ResultHandle nextResult(const std::string& sql);
+    // The running statement's first result, once every result after it is read
+    // (but a COPY's at once, for the caller to end the copy).
+    ResultHandle onlyResult(const std::string& sql);
+    // Waits within the bound until the server sends something (or, `toSend`,
+    // can take more), and takes in what arrived.
+    void await(bool toSend, const std::string& sql);
+    // Sends what libpq holds for the server, within the bound.
+    void flush(Request request, const std::string& sql);
+    // Ends the statement under way without waiting for it: the connection is
+    // closed (the server then ends the statement too), and the next statement
+    // connects again.
+    void abandon();
+
     // Throws the EOleException for the failed `result` (null when libpq made
     // none) of `request` running `sql`.
     [[noreturn]] void fail(const PGresult* result, Request request, const std::string& sql) const;
 
 private:
-    void connect(bool again);
+    // libpq's sending calls return instead of blocking while this lives.
+    class NonBlocking {
+    public:
+        explicit NonBlocking(ServerConnection& owner);
+        ~NonBlocking();
+        NonBlocking(const NonBlocking&) = delete;
+        NonBlocking& operator=(const NonBlocking&) = delete;
+
+    private:
+        ServerConnection& owner_;
+        PGconn* connection_;
+    };
+
+    void connect();
     bool lostWhileIdle() const;
     [[noreturn]] void failToConnect() const;
+    [[noreturn]] void lost(const std::string& sql);
+    void close();
     void describe();
 
     ConnectParameters parameters_;

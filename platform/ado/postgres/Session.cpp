@@ -18,16 +18,21 @@ std::string nonEmptyStatement(std::string_view sql)
 }
 
 // A data stream started by COPY is ended at once, so that the connection stays usable.
-[[noreturn]] void refuseCopy(PGconn* connection, ExecStatusType status, const std::string& sql)
+[[noreturn]] void refuseCopy(ServerConnection& connection, ExecStatusType status, const std::string& sql)
 {
     if (status == PGRES_COPY_IN) {
-        PQputCopyEnd(connection, "the provider sends no data");
+        connection.send(Request::Change, sql,
+                        [](PGconn* c) { return PQputCopyEnd(c, "the provider sends no data") == 1; });
     } else {
         char* data = nullptr;
-        while (PQgetCopyData(connection, &data, 0) > 0)
-            PQfreemem(data);
+        for (int got; (got = PQgetCopyData(connection.handle(), &data, 1)) >= 0;) {
+            if (got == 0)
+                connection.await(false, sql);
+            else
+                PQfreemem(data);
+        }
     }
-    while (ResultHandle ignored{PQgetResult(connection)}) {
+    while (connection.nextResult(sql)) {
     }
     throw EOleException("The statement copies data in or out, which a command cannot do.", 0, sql);
 }
@@ -50,20 +55,22 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
 {
     const std::string text = nonEmptyStatement(sql);
     connection_.readyForStatement();
-    PGconn* connection = connection_.handle();
     // Prepared and described first, so that a statement that changes data is not run by a query.
     // The extended protocol also refuses a text of more than one statement.
-    const ResultHandle prepared(PQprepare(connection, "", text.c_str(), 0, nullptr));
+    connection_.send(Request::Query, text, [&](PGconn* c) { return PQsendPrepare(c, "", text.c_str(), 0, nullptr); });
+    const ResultHandle prepared = connection_.onlyResult(text);
     if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
         connection_.fail(prepared.get(), Request::Query, text);
-    const ResultHandle described(PQdescribePrepared(connection, ""));
+    connection_.send(Request::Query, text, [](PGconn* c) { return PQsendDescribePrepared(c, ""); });
+    const ResultHandle described = connection_.onlyResult(text);
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
         connection_.fail(described.get(), Request::Query, text);
     if (PQnfields(described.get()) == 0)
         throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, text);
 
-    if (!PQsendQueryPrepared(connection, "", 0, nullptr, nullptr, nullptr, 0) || !PQsetSingleRowMode(connection))
-        connection_.fail(nullptr, Request::Query, text);
+    connection_.send(Request::Query, text, [](PGconn* c) {
+        return PQsendQueryPrepared(c, "", 0, nullptr, nullptr, nullptr, 0) && PQsetSingleRowMode(c);
+    });
     return std::make_unique<Cursor>(connection_, text);
 }
 
@@ -71,12 +78,14 @@ std::int64_t Session::execute(std::string_view sql)
 {
     const std::string text = nonEmptyStatement(sql);
     connection_.readyForStatement();
-    PGconn* connection = connection_.handle();
     // One statement only (the extended protocol's rule), run as its own transaction.
-    const ResultHandle result(PQexecParams(connection, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    connection_.send(Request::Change, text, [&](PGconn* c) {
+        return PQsendQueryParams(c, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    });
+    const ResultHandle result = connection_.onlyResult(text);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
-        refuseCopy(connection, status, text);
+        refuseCopy(connection_, status, text);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         connection_.fail(result.get(), Request::Change, text);
     return changedRows(result.get());

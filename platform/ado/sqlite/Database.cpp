@@ -38,7 +38,7 @@ void turnOffMemoryCounts()
 
 } // namespace
 
-Database::Database(std::string path)
+Database::Database(std::string path, bool waitForLocks)
 {
     turnOffMemoryCounts();
     facts_.file = std::move(path);
@@ -65,7 +65,8 @@ Database::Database(std::string path)
     if (rc != SQLITE_OK)
         fail(rc, {});
     sqlite3_extended_result_codes(raw, 1);
-    lockWait_.attach(raw);
+    if (waitForLocks)
+        lockWait_.attach(raw);
 
     // SQLite reads the file lazily; reading the schema now makes a damaged or foreign file fail at open.
     StatementHandle check = prepare("PRAGMA schema_version");

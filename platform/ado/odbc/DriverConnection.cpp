@@ -1,0 +1,218 @@
+#include "DriverConnection.h"
+
+#include "WideText.h"
+
+#include "ado/OleException.h"
+
+#include <sqlucode.h>
+
+namespace ado::odbc {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A driver that keeps the login timeout itself reports its own failure first.
+constexpr milliseconds kConnectGrace{1000};
+// Saying goodbye to a server that is gone must not take long either.
+constexpr milliseconds kDisconnectBound{2000};
+
+// A text the driver converts back: é and 螺 as UTF-8, if that is what SQL_C_CHAR gives.
+constexpr std::string_view kProbeText = "\xC3\xA9\xE8\x9E\xBA";
+
+std::string infoText(SQLHDBC connection, SQLUSMALLINT item)
+{
+    SQLWCHAR text[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection, item, text, sizeof text, &length)))
+        return {};
+    const std::size_t units
+        = std::min<std::size_t>(std::size_t(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), std::size(text) - 1);
+    return toUtf8(text, units);
+}
+
+} // namespace
+
+DriverConnection::DriverConnection(DriverSettings settings) : settings_(std::move(settings))
+{
+    connect();
+}
+
+DriverConnection::~DriverConnection()
+{
+    disconnect();
+}
+
+void DriverConnection::connect()
+{
+    if (!environment_) {
+        environment_ = EnvironmentHandle::allocate(SQL_NULL_HANDLE);
+        if (!environment_
+            || !SQL_SUCCEEDED(SQLSetEnvAttr(environment_.get(), SQL_ATTR_ODBC_VERSION, SQLPOINTER(SQL_OV_ODBC3), 0))) {
+            environment_.reset();
+            throw EOleException("The ODBC driver manager cannot be used: it gave no environment.");
+        }
+    }
+    connection_ = ConnectionHandle::allocate(environment_.get());
+    if (!connection_)
+        fail(SQL_HANDLE_ENV, environment_.get(), Request::Connect, {});
+    const SQLULEN loginSeconds = SQLULEN(settings_.timeouts.connect.count());
+    SQLSetConnectAttrW(connection_.get(), SQL_ATTR_LOGIN_TIMEOUT, SQLPOINTER(loginSeconds), 0);
+
+    // The driver's sockets are the ones that appear while it connects.
+    const std::set<ino_t> before = DriverSockets::openNow();
+    std::u16string text = toUtf16(settings_.driverText);
+    SQLRETURN rc = SQL_ERROR;
+    bool timedOut = false;
+    {
+        SilenceWatch deadline(SilenceWatch::Kind::Deadline, settings_.timeouts.connect + kConnectGrace,
+                              [&before] { DriverSockets::openedSince(before).shutDown(); });
+        rc = SQLDriverConnectW(connection_.get(), nullptr, wide(text), SQLSMALLINT(text.size()), nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT);
+        timedOut = deadline.fired();
+    }
+    if (timedOut || !SQL_SUCCEEDED(rc)) {
+        const std::vector<Diagnostic> records = diagnosticsOf(SQL_HANDLE_DBC, connection_.get());
+        if (SQL_SUCCEEDED(rc))
+            SQLDisconnect(connection_.get());
+        connection_.reset();
+        if (timedOut)
+            throw EOleException("The database '" + database()
+                                + "' cannot be reached: no server answers at that address.");
+        const Diagnostic* deciding = decidingRecord(records);
+        throw EOleException(
+            withoutPassword(errorMessage(Request::Connect, records, settings_.context), settings_.password),
+            deciding ? deciding->nativeError : 0);
+    }
+    connected_ = true;
+    lost_ = false;
+    ++generation_;
+    sockets_ = DriverSockets::openedSince(before);
+    try {
+        describe();
+        setUpSession();
+        textEncoding_ = probeTextEncoding();
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+}
+
+void DriverConnection::disconnect() noexcept
+{
+    if (!connection_)
+        return;
+    if (connected_) {
+        SilenceWatch deadline(SilenceWatch::Kind::Deadline, kDisconnectBound, [this] { sockets_.shutDown(); });
+        SQLDisconnect(connection_.get());
+    }
+    connection_.reset();
+    connected_ = false;
+}
+
+void DriverConnection::describe()
+{
+    SQLHDBC connection = connection_.get();
+    serverName_ = infoText(connection, SQL_DBMS_NAME);
+    serverVersion_ = infoText(connection, SQL_DBMS_VER);
+    driverName_ = infoText(connection, SQL_DRIVER_NAME);
+    driverVersion_ = infoText(connection, SQL_DRIVER_VER);
+    const std::string quote = infoText(connection, SQL_IDENTIFIER_QUOTE_CHAR);
+    identifierQuote_ = quote.size() == 1 && quote != " " ? quote.front() : '"';
+    dialect_.emplace(serverName_);
+    settings_.context.family = dialect_->family();
+}
+
+void DriverConnection::setUpSession()
+{
+    for (const std::string& sql : dialect_->sessionSetup()) {
+        StatementHandle statement = newStatement();
+        std::u16string text = toUtf16(sql);
+        const SQLRETURN rc
+            = watched(sql, [&] { return SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())); });
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            fail(SQL_HANDLE_STMT, statement.get(), Request::Query, sql);
+    }
+}
+
+TextEncoding DriverConnection::probeTextEncoding()
+{
+    // Sent as UTF-16, which every driver takes; read back as SQL_C_CHAR.
+    const std::string sql = "SELECT '" + std::string(kProbeText) + "'";
+    StatementHandle statement = newStatement();
+    std::u16string text = toUtf16(sql);
+    char value[32] = {};
+    SQLLEN length = 0;
+    const bool read = watched(sql, [&] {
+        return SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())))
+            && SQL_SUCCEEDED(SQLFetch(statement.get()))
+            && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, value, sizeof value, &length));
+    });
+    return read && std::string_view(value, std::size_t(std::max<SQLLEN>(length, 0))) == kProbeText
+        ? TextEncoding::Utf8
+        : TextEncoding::Utf16;
+}
+
+void DriverConnection::readyForStatement()
+{
+    if (connected_ && !lost_ && !sockets_.closedByPeer())
+        return;
+    disconnect();
+    connect();
+}
+
+StatementHandle DriverConnection::newStatement()
+{
+    StatementHandle statement = StatementHandle::allocate(connection_.get());
+    if (!statement)
+        fail(SQL_HANDLE_DBC, connection_.get(), Request::Query, {});
+    return statement;
+}
+
+void DriverConnection::setAutocommit(bool on)
+{
+    const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    const SQLRETURN rc
+        = watched({}, [&] { return SQLSetConnectAttrW(connection_.get(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(mode), 0); });
+    if (!SQL_SUCCEEDED(rc))
+        fail(SQL_HANDLE_DBC, connection_.get(), Request::Change, {});
+}
+
+void DriverConnection::commit(const std::string& sql)
+{
+    const SQLRETURN rc = watched(sql, [&] { return SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_COMMIT); });
+    if (!SQL_SUCCEEDED(rc))
+        fail(SQL_HANDLE_DBC, connection_.get(), Request::Change, sql);
+}
+
+void DriverConnection::rollbackQuietly() noexcept
+{
+    if (!connected_ || lost_)
+        return;
+    watchedQuietly([this] {
+        SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
+        SQLSetConnectAttrW(connection_.get(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_ON), 0);
+    });
+}
+
+void DriverConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, Request request, const std::string& sql)
+{
+    const std::vector<Diagnostic> records = diagnosticsOf(handleType, handle);
+    if (endsConnection(records, settings_.context.family))
+        lost_ = true;
+    const Diagnostic* deciding = decidingRecord(records);
+    throw EOleException(withoutPassword(errorMessage(request, records, settings_.context), settings_.password),
+                        deciding ? deciding->nativeError : 0, sql);
+}
+
+void DriverConnection::refuse(const std::string& message, const std::string& sql) const
+{
+    throw EOleException(withoutPassword(message, settings_.password), 0, sql);
+}
+
+void DriverConnection::lose(const std::string& sql)
+{
+    lost_ = true;
+    throw EOleException(lostConnectionMessage(database()), 0, sql);
+}
+
+} // namespace ado::odbc

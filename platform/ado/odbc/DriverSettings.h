@@ -1,0 +1,29 @@
+#pragma once
+#include "ErrorMessage.h"
+
+#include "ado/ConnectionString.h"
+#include "ado/NetworkTimeouts.h"
+
+#include <string>
+
+namespace ado::odbc {
+
+// What the provider takes from an ODBC connection string
+// ("Provider=ODBC;DSN=NAME;..." or "Provider=ODBC;Driver={NAME};Server=...;...").
+struct DriverSettings {
+    // Every setting but Provider, Persist Security Info and the two timeouts, for
+    // SQLDriverConnect: in the order given, a braced value as written, and any
+    // other value that needs them put in braces.
+    std::string driverText;
+    ErrorContext context; // the database as messages name it, the user, DSN and driver
+    NetworkTimeouts timeouts;
+    std::string password; // PWD or Password, kept out of every message
+};
+
+// Throws EOleException for a timeout that is not a whole number of seconds.
+DriverSettings driverSettings(const ConnectionString& settings);
+
+// `message` with every occurrence of `password` put out of sight.
+std::string withoutPassword(std::string message, const std::string& password);
+
+} // namespace ado::odbc

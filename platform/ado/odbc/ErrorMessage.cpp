@@ -1,0 +1,173 @@
+#include "ErrorMessage.h"
+
+namespace ado::odbc {
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// The first name the message quotes, in '...' or "...": relation "x" does not exist -> x.
+bool quotedName(std::string_view message, std::string_view& name)
+{
+    const std::size_t open = message.find_first_of("'\"");
+    if (open == std::string_view::npos)
+        return false;
+    const std::size_t close = message.find(message[open], open + 1);
+    if (close == std::string_view::npos || close == open + 1)
+        return false;
+    name = message.substr(open + 1, close - open - 1);
+    return true;
+}
+
+// What a driver's message says, without the parts that repeat how it said it:
+// its first line, the server's severity ("ERROR:", "FATAL:"), libpq's "connection
+// to server ... failed:" and a closing stop or semicolon.
+std::string reasonOf(std::string_view message)
+{
+    message = message.substr(0, message.find('\n'));
+    if (const std::size_t failed = message.find(" failed: "); startsWith(message, "connection to server"))
+        if (failed != std::string_view::npos)
+            message.remove_prefix(failed + 9);
+    for (std::string_view severity : {"ERROR:", "FATAL:", "PANIC:"})
+        if (startsWith(message, severity))
+            message.remove_prefix(severity.size());
+    while (!message.empty() && message.front() == ' ')
+        message.remove_prefix(1);
+    while (!message.empty() && (message.back() == '.' || message.back() == ';' || message.back() == ' '))
+        message.remove_suffix(1);
+    return std::string(message);
+}
+
+bool isMySql(const Diagnostic& record, ServerFamily family, int code)
+{
+    // Its client and server numbers are taken as the family's even before the server is known,
+    // since they come with SQLSTATEs no other family pairs them with.
+    return record.nativeError == code && family != ServerFamily::PostgreSql;
+}
+
+std::string userOf(const Diagnostic& record, const ErrorContext& context)
+{
+    const std::string reason = reasonOf(record.message);
+    std::string_view name;
+    if (quotedName(reason, name))
+        return std::string(name);
+    return context.user;
+}
+
+std::string loginRefused(const std::string& named, const std::string& user)
+{
+    return user.empty() ? named + " refused the login" : named + " refused the login of user '" + user + "'";
+}
+
+std::string connectMessage(const Diagnostic& record, const ErrorContext& context, const std::string& named)
+{
+    const std::string_view message = record.message;
+    const std::string& state = record.state;
+    if (state == "IM002") {
+        if (!context.dataSourceName.empty())
+            return "There is no ODBC data source named '" + context.dataSourceName + "'.";
+        return "The connection string to the database '" + context.database
+            + "' names neither an ODBC data source (DSN) nor a driver (Driver).";
+    }
+    if (contains(message, "Can't open lib") || state == "IM003") {
+        const std::string driver
+            = context.driverName.empty() ? std::string("of the data source") : "'" + context.driverName + "'";
+        if (contains(message, "file not found"))
+            return "The ODBC driver " + driver + " for the database '" + context.database + "' is not installed.";
+        return "The ODBC driver " + driver + " for the database '" + context.database
+            + "' cannot be loaded: " + reasonOf(message) + ".";
+    }
+    if (isMySql(record, context.family, 1045) || state == "28P01"
+        || contains(message, "password authentication failed")) {
+        if (contains(message, "(using password: NO)"))
+            return named + " needs a password for user '" + userOf(record, context) + "'.";
+        return loginRefused(named, userOf(record, context)) + ": the password is wrong.";
+    }
+    if (contains(message, "no password supplied"))
+        return named + " needs a password for user '" + context.user + "'.";
+    if (state == "28000")
+        return loginRefused(named, userOf(record, context)) + ".";
+    if (isMySql(record, context.family, 1049) || state == "3D000"
+        || (contains(message, "database \"") && contains(message, "does not exist")))
+        return named + " does not exist.";
+    if (isMySql(record, context.family, 2002) || isMySql(record, context.family, 2003)
+        || isMySql(record, context.family, 2005) || isMySql(record, context.family, 2013) || state == "HYT00"
+        || state == "HYT01" || contains(message, "Connection refused") || contains(message, "No such file or directory")
+        || contains(message, "timeout expired") || contains(message, "could not translate host name"))
+        return named + " cannot be reached: no server answers at that address.";
+    if (isMySql(record, context.family, 1040) || state == "53300")
+        return named + " accepts no more connections.";
+    return named + " refused the connection: " + reasonOf(message) + ".";
+}
+
+} // namespace
+
+const Diagnostic* decidingRecord(const std::vector<Diagnostic>& records)
+{
+    for (const Diagnostic& record : records)
+        if (record.state.substr(0, 2) != "01")
+            return &record;
+    return records.empty() ? nullptr : &records.front();
+}
+
+std::string lostConnectionMessage(const std::string& database)
+{
+    return "The connection to the database '" + database + "' was lost.";
+}
+
+bool endsConnection(const std::vector<Diagnostic>& records, ServerFamily family)
+{
+    for (const Diagnostic& record : records) {
+        const std::string_view state = record.state;
+        // Connection exceptions, the server shutting down under the session, a
+        // connection timeout, and MySQL's "gone away" and "lost connection".
+        if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "HYT01"
+            || isMySql(record, family, 2006) || isMySql(record, family, 2013) || isMySql(record, family, 2055))
+            return true;
+    }
+    return false;
+}
+
+std::string errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context)
+{
+    const std::string named = "The database '" + context.database + "'";
+    const Diagnostic* record = decidingRecord(records);
+    if (!record)
+        return request == Request::Connect ? named + " refused the connection." : named + " cannot run the statement.";
+    if (request == Request::Connect)
+        return connectMessage(*record, context, named);
+    if (endsConnection(records, context.family))
+        return lostConnectionMessage(context.database);
+
+    const std::string& state = record->state;
+    const std::string_view message = record->message;
+    const ServerFamily family = context.family;
+    if (isMySql(*record, family, 1205) || isMySql(*record, family, 1213) || state == "55P03" || state == "40P01")
+        return named + " is locked by another program.";
+    if (state == "25006" || isMySql(*record, family, 1290) || isMySql(*record, family, 1792))
+        return named + " is read-only; it cannot be changed.";
+    std::string_view name;
+    if ((state == "42S02" || state == "42P01") && quotedName(message, name)) {
+        // MySQL names the table with its database in front.
+        if (isMySql(*record, family, 1146) && name.find('.') != std::string_view::npos)
+            name.remove_prefix(name.rfind('.') + 1);
+        return "Table '" + std::string(name) + "' not found in database '" + context.database + "'.";
+    }
+    if ((state == "42S22" || state == "42703") && quotedName(message, name))
+        return "Column '" + std::string(name) + "' not found in database '" + context.database + "'.";
+
+    const std::string reason = reasonOf(message);
+    // Data exceptions and broken constraints: the statement ran, and the data refused it.
+    const std::string_view stateClass = std::string_view(state).substr(0, 2);
+    if (request == Request::Change && (stateClass == "22" || stateClass == "23" || state == "01004"))
+        return named + " refused the change: " + reason + ".";
+    return named + " cannot run the statement: " + reason + ".";
+}
+
+} // namespace ado::odbc

@@ -1,0 +1,39 @@
+#pragma once
+#include "Diagnostics.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ado::odbc {
+
+// What the provider asked of the driver when it failed.
+enum class Request { Connect, Query, Change };
+
+// The family of the database server, where its own error numbers say more than the SQLSTATE.
+enum class ServerFamily { Unknown, MySql, PostgreSql };
+
+// Who and what a failure is about, for the user's message.
+struct ErrorContext {
+    std::string database; // "server:port/database", the data source name, or what else names it
+    std::string user; // as the connection string gives it; may be empty
+    std::string dataSourceName; // DSN, if given
+    std::string driverName; // Driver, if given, without its braces
+    ServerFamily family = ServerFamily::Unknown;
+};
+
+// The user's message for the status records of a failed `request`, a sentence
+// naming the database; the first record that is not a warning decides.
+std::string errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context);
+
+// The message for a connection to `database` that broke or went silent.
+std::string lostConnectionMessage(const std::string& database);
+
+// True when the records say that the connection itself broke, so that the
+// next statement must connect again.
+bool endsConnection(const std::vector<Diagnostic>& records, ServerFamily family);
+
+// The first record that is not a warning (class 01), or the first record; null when there is none.
+const Diagnostic* decidingRecord(const std::vector<Diagnostic>& records);
+
+} // namespace ado::odbc

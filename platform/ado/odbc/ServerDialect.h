@@ -1,0 +1,30 @@
+#pragma once
+#include "ErrorMessage.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ado::odbc {
+
+// What the provider does differently for the server behind the driver, which
+// SQLGetInfo's SQL_DBMS_NAME names.
+class ServerDialect {
+public:
+    explicit ServerDialect(std::string_view databaseProductName);
+
+    ServerFamily family() const { return family_; }
+    // Statements for a new session: wait for another session's lock as long as the
+    // other providers do (1.5 s; MySQL counts whole seconds, so 2), then fail.
+    std::vector<std::string> sessionSetup() const;
+    // A statement listing the warnings of the last statement (Level, Code, Message),
+    // for a server whose driver reports none of them: MySQL outside strict mode cuts
+    // a text that does not fit, or stores 0 for a number it cannot read, and only
+    // warns. Empty for servers whose drivers report warnings themselves.
+    std::string_view warningsQuery() const;
+
+private:
+    ServerFamily family_;
+};
+
+} // namespace ado::odbc

@@ -1,0 +1,30 @@
+#pragma once
+#include "DriverConnection.h"
+
+#include "ado/Provider.h"
+
+namespace ado::odbc {
+
+class Session final : public ProviderSession {
+public:
+    explicit Session(DriverSettings settings) : connection_(std::move(settings)) {}
+
+    // Described before it runs, so that a statement that returns no rows is refused unrun.
+    std::unique_ptr<ProviderCursor> openQuery(std::string_view sql) override;
+    // Runs in a transaction of its own (autocommit off, committed at the end, rolled
+    // back on any failure), so that a failure changes no row. A statement that the
+    // server carried out only with a warning that it cut or changed a value (as
+    // MySQL does outside strict mode) counts as failed, and so does a text of more
+    // than one statement.
+    std::int64_t execute(std::string_view sql) override;
+
+    DriverConnection& connection() { return connection_; }
+
+private:
+    void refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql);
+    void refuseServerWarnings(const std::string& sql);
+
+    DriverConnection connection_;
+};
+
+} // namespace ado::odbc

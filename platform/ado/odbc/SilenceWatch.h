@@ -1,0 +1,46 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+namespace ado::odbc {
+
+// Bounds one blocking driver call, made by the thread that creates the watch
+// and returning before the watch is destroyed. A thread of the watch's own,
+// living only as long as the call, looks at the calling thread: while the
+// driver waits for the server and nothing arrives, that thread does not run at
+// all; each byte that arrives (or is sent) makes it run. Once it has not run for
+// `bound` (Silence), or once `bound` has passed at all (Deadline), the watch
+// calls `cut`, which ends the connection's sockets so that the driver returns
+// with an error, and counts as fired.
+class SilenceWatch {
+public:
+    enum class Kind { Silence, Deadline };
+
+    SilenceWatch(Kind kind, std::chrono::milliseconds bound, std::function<void()> cut);
+    ~SilenceWatch();
+    SilenceWatch(const SilenceWatch&) = delete;
+    SilenceWatch& operator=(const SilenceWatch&) = delete;
+
+    // True once `cut` was called; read it after the call returned.
+    bool fired() const;
+
+private:
+    void watch(Kind kind, std::chrono::milliseconds bound);
+    // What the kernel counts of the calling thread's running; unchanged while it sleeps.
+    std::string runningOfCaller() const;
+
+    const pid_t caller_;
+    const std::function<void()> cut_;
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread watcher_;
+};
+
+} // namespace ado::odbc

@@ -1,0 +1,34 @@
+#pragma once
+// A TCP port on 127.0.0.1 that relays every connection to a test server's socket,
+// and that can be cut as a network partition cuts a link: from then on nothing
+// passes either way, and a new connection is taken by the system but never
+// answered, until it is mended. The connections themselves stay open.
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace pgtest {
+
+class TcpRelay {
+public:
+    explicit TcpRelay(std::filesystem::path serverSocket);
+    ~TcpRelay();
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
+
+    int port() const { return port_; }
+    void cut() { cut_ = true; }
+    void mend() { cut_ = false; }
+
+private:
+    void relay();
+
+    std::filesystem::path serverSocket_;
+    int listener_ = -1;
+    int port_ = 0;
+    int stopPipe_[2] = {-1, -1};
+    std::atomic<bool> cut_{false};
+    std::thread thread_;
+};
+
+} // namespace pgtest
