@@ -60,11 +60,13 @@ start() {
         network=(--port="$port" --bind-address=127.0.0.1)
     fi
     rm -f "$folder/mysqld.pid"
+    # Commits reach the operating system at once (a killed server keeps them) but the disk
+    # only each second: the tests kill servers, never the machine.
     as_server sh -c 'exec "$@" >>"'"$folder"'/server.log" 2>&1 </dev/null &' sh \
         /usr/sbin/mariadbd --no-defaults --datadir="$folder/data" --socket="$folder/mysqld.sock" \
         --pid-file="$folder/mysqld.pid" --log-error="$folder/error.log" --init-file="$folder/init.sql" \
         "${network[@]}" --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-        --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=0 \
+        --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 \
         --skip-log-bin --max-connections=100 --local-infile=0
     # Up once it has its pid file and answers on its socket.
     for ((i = 0; i < bound; ++i)); do
