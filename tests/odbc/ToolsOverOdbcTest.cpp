@@ -182,9 +182,10 @@ TEST_P(ToolsOverOdbc, AWriteThatFailsOrIsCutShortLeavesTheTableAsItWas)
     // What the interrupted write left beside the table is gone with the next write.
     gendb::writeServerItems(database.connectionString(), {item({"NEW1"})}, {}, gendb::Overwrite::Yes);
     EXPECT_EQ(database.itemRows(), asServerRows({item({"NEW1"})}));
-    if (onMariaDB())
+    if (onMariaDB()) {
         EXPECT_EQ(database.scalar("select count(*) from information_schema.tables where table_schema = database()"),
                   "1");
+    }
 }
 
 TEST_P(ToolsOverOdbc, TheBenchMeasuresThroughTheDriverAndNamesItWithoutThePassword)
