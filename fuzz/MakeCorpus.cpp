@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 void writePacket(const fs::path& file, const ds::DataPacket& packet)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(packet.bytes.data(), static_cast<std::streamsize>(packet.bytes.size()));
+    out.write(packet.bytes().data(), static_cast<std::streamsize>(packet.bytes().size()));
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
-    std::printf("%s: %zu bytes\n", file.c_str(), packet.bytes.size());
+    std::printf("%s: %zu bytes\n", file.c_str(), packet.bytes().size());
 }
 
 // The program's own connection string, for a database elsewhere than db1.mdb in the current folder.
@@ -96,7 +96,7 @@ void writeTextPackets(const fs::path& corpus, ado::TADOConnection& connection)
     const ds::DataPacket whole = providerPacket(connection, "select * from texts");
     writePacket(corpus / "texts.packet", whole);
 
-    const std::string_view bytes = whole.bytes.view();
+    const std::string_view bytes = whole.bytes();
     const ds::PacketContents contents = ds::readPacket(bytes);
     writeBytes(corpus / "texts-cut.packet", withRowDataCut(bytes, contents.rowDataLength * 2 / 3));
 
@@ -133,7 +133,7 @@ void makeCorpus(const fs::path& corpus, const fs::path& scratch)
         writePacket(corpus / ("items-" + std::to_string(rows) + ".packet"), packet);
         if (rows == 3) // cut inside its second row: a packet the cache must refuse
             writePacket(corpus / "items-3-truncated.packet",
-                        ds::DataPacket{ds::ByteBuffer(packet.bytes.data(), packet.bytes.size() - 200)});
+                        ds::DataPacket{ds::ByteBuffer(packet.bytes().data(), packet.bytes().size() - 200)});
     }
 
     // The provider opens existing files only: an empty item table makes one.

@@ -112,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ds::DataPacket encoded = cache.Data();
     ds::TClientDataSet copy;
-    copy.SetData(ds::DataPacket{ds::ByteBuffer(encoded.bytes.data(), encoded.bytes.size())});
+    copy.SetData(ds::DataPacket{ds::ByteBuffer(encoded.bytes().data(), encoded.bytes().size())});
     checkSameRows(cache, copy, "a packet read back from the dataset's own encoding differs");
-    check(copy.Data().bytes.view() == encoded.bytes.view(), "encoding the same rows twice gave different bytes");
+    check(copy.Data().bytes() == encoded.bytes(), "encoding the same rows twice gave different bytes");
 
     editAppendAndDelete(cache, copy);
     return 0;

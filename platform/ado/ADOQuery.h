@@ -37,6 +37,12 @@ public:
 
     bool Eof() const;
     void Next();
+    // How many connections read the open result at once (1 when read as it comes).
+    std::size_t Readers() const
+    {
+        requireActive();
+        return cursor_->readers();
+    }
 
     // 0 while closed.
     std::size_t FieldCount() const { return fields_.size(); }

@@ -40,6 +40,8 @@ public:
             writeRow(writer);
         return rows;
     }
+    // How many connections read the result at once.
+    virtual std::size_t readers() const { return 1; }
 };
 
 // One open database. Cursors it returns must be destroyed before the session.

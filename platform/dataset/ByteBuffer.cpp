@@ -138,4 +138,13 @@ void ByteBuffer::freeze()
     frozen_ = true;
 }
 
+void ByteBuffer::trim()
+{
+    if (!paged_ || size_ == 0)
+        return;
+    pages::Range range{data_, capacity_};
+    pages::shrink(range, size_, use());
+    capacity_ = range.size;
+}
+
 } // namespace ds

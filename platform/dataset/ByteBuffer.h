@@ -51,6 +51,9 @@ public:
     // stay valid for as long as it lives (it may still fill its room and be moved).
     void freeze();
     bool frozen() const { return frozen_; }
+    // Gives back the whole pages of room past the bytes of a buffer in mapped
+    // pages, frozen or not; the bytes stay where they are.
+    void trim();
 
 private:
     void release();

@@ -2,6 +2,8 @@
 
 #include "DatabaseError.h"
 
+#include "core/Invariant.h"
+
 namespace ds {
 
 TClientDataSet::TClientDataSet(core::TComponent* owner) : TDataSet(owner) {}
@@ -46,13 +48,25 @@ void TClientDataSet::SetData(DataPacket packet)
     Close();
     FieldDefs().clear();
     try {
-        // Frozen first: the row starts point into the bytes, which must never move after.
-        packet.bytes.freeze();
-        std::vector<const char*> rowStarts;
-        PacketContents contents = readPacket(packet.bytes.view(), &rowStarts);
-        buildFields(contents.columns);
-        store_.adopt(fieldDescs(), std::move(packet.bytes), std::move(rowStarts));
-        FieldDefs() = std::move(contents.columns);
+#if ITEMLOAD_CHECKED_BUILD
+        readPacket(packet.bytes()); // a written packet is right as written, which checked builds make sure of
+#endif
+        if (std::unique_ptr<DataPacket::WrittenRows> rows = packet.takeWrittenRows()) {
+            buildFields(rows->columns);
+            store_.adopt(fieldDescs(), std::move(rows->blocks), std::move(rows->rowStarts));
+            FieldDefs() = std::move(rows->columns);
+        } else {
+            // Frozen first: the row starts point into the bytes, which must never move after.
+            ByteBuffer bytes = packet.takeBytes();
+            bytes.freeze();
+            std::vector<const char*> rowStarts;
+            PacketContents contents = readPacket(bytes.view(), &rowStarts);
+            buildFields(contents.columns);
+            std::vector<ByteBuffer> blocks;
+            blocks.push_back(std::move(bytes)); // moving the buffer keeps its bytes where they are
+            store_.adopt(fieldDescs(), std::move(blocks), std::move(rowStarts));
+            FieldDefs() = std::move(contents.columns);
+        }
     } catch (...) {
         store_.reset({});
         dropFields();
@@ -66,12 +80,13 @@ void TClientDataSet::SetData(DataPacket packet)
 DataPacket TClientDataSet::Data() const
 {
     checkActive();
-    PacketWriter writer(fieldDescs(), store_.bytes());
+    PacketWriter writer(fieldDescs());
+    writer.reserveRows(store_.rowCount());
     // A row still being inserted is not stored yet and stays out.
     const std::ptrdiff_t pendingRow = State() == DataSetState::Insert ? RecNo() : -1;
     for (std::size_t row = 0; row < store_.rowCount(); ++row)
         if (static_cast<std::ptrdiff_t>(row) != pendingRow)
-            writer.addEncodedRows(store_.encodedRow(row), 1);
+            writer.addEncodedRow(store_.encodedRow(row));
     return writer.finish();
 }
 

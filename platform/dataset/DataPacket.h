@@ -1,6 +1,7 @@
 #pragma once
 #include "ByteBuffer.h"
 #include "FieldType.h"
+#include "RowBlocks.h"
 #include "RowCodec.h"
 
 #include "core/DateTime.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,56 +20,109 @@ namespace ds {
 
 // The packet's format and its row encoding are described in RowCodec.h.
 
-// One data packet: column descriptions followed by all rows. Move-only.
-struct DataPacket {
-    ByteBuffer bytes;
+// One data packet: column descriptions followed by all rows. Move-only. It comes
+// in one of two forms. Bytes from anywhere are checked value by value when a
+// dataset takes them. A packet this process's writer wrote keeps its rows in the
+// blocks they were written into, with where each row starts: they were right as
+// they were written, so they are taken over as they are, unchecked and uncopied.
+class DataPacket {
+public:
+    // Rows as the writer left them.
+    struct WrittenRows {
+        std::vector<FieldDesc> columns;
+        std::vector<ByteBuffer> blocks;
+        std::vector<const char*> rowStarts; // in row order, each into one of the blocks
+    };
+
+    DataPacket() = default;
+    // A packet from anywhere, in the layout RowCodec.h gives.
+    explicit DataPacket(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+    explicit DataPacket(WrittenRows rows) : written_(std::make_unique<WrittenRows>(std::move(rows))) {}
+
+    // The packet in the layout RowCodec.h gives; a written one is laid out so on
+    // the first call (a copy of its rows, for those that need the bytes).
+    std::string_view bytes() const;
+    // The bytes, taken out of the packet.
+    ByteBuffer takeBytes();
+    // The rows of a packet the writer wrote, taken out of it; none for bytes from elsewhere.
+    std::unique_ptr<WrittenRows> takeWrittenRows() { return std::move(written_); }
+
+private:
+    mutable ByteBuffer bytes_;
+    std::unique_ptr<WrittenRows> written_;
 };
 
-// Builds a packet into one growing buffer: construct with the columns, add each
-// row's values in column order, endRow() after each row, then finish().
+// Writes a packet: construct with the columns, add each row's values in column
+// order, endRow() after each row, then finish(). Rows go into blocks that never
+// move (RowBlocks), and rows written elsewhere into such blocks are added as they are.
 class PacketWriter {
 public:
-    explicit PacketWriter(const std::vector<FieldDesc>& columns, std::size_t expectedBytes = 0);
+    explicit PacketWriter(const std::vector<FieldDesc>& columns);
 
     void addNull()
     {
-        rowcodec::putNull(buffer_.grow(rowcodec::kNullBytes));
-        buffer_.commit(rowcodec::kNullBytes);
+        rows_.wrote(rowcodec::putNull(rows_.room(rowcodec::kNullBytes)));
         ++valuesInRow_;
     }
     void addText(std::string_view bytes) // WideString, String and Blob payloads
     {
-        char* const out = buffer_.grow(rowcodec::kMaxVarint + bytes.size());
-        buffer_.commit(std::size_t(rowcodec::putText(out, bytes) - out));
+        rows_.wrote(rowcodec::putText(rows_.room(rowcodec::kMaxVarint + bytes.size()), bytes));
         ++valuesInRow_;
     }
-    void addInteger(std::int64_t value);
+    void addInteger(std::int64_t value) { addFixed8(static_cast<std::uint64_t>(value)); }
     void addFloat(double value);
-    void addBoolean(bool value);
-    void addDateTime(core::DateTime value);
-    void endRow();
+    void addBoolean(bool value)
+    {
+        rows_.wrote(rowcodec::putBoolean(rows_.room(rowcodec::kBooleanBytes), value));
+        ++valuesInRow_;
+    }
+    void addDateTime(core::DateTime value) { addFixed8(static_cast<std::uint64_t>(value.microseconds)); }
+    void endRow()
+    {
+        if (valuesInRow_ != columns_.size()) [[unlikely]]
+            wrongValueCount();
+        rowStarts_.push_back(rows_.endRow());
+        valuesInRow_ = 0;
+    }
     // A whole row written in the row encoding by the caller: room for at most
     // `maxBytes`, then endEncodedRow() with where the row ended and its values.
-    char* beginEncodedRow(std::size_t maxBytes) { return buffer_.grow(maxBytes); }
-    void endEncodedRow(const char* end, std::size_t values)
+    char* beginEncodedRow(std::size_t maxBytes)
     {
-        ITEMLOAD_ASSERT(end >= buffer_.data() + buffer_.size() && end <= buffer_.data() + buffer_.capacity());
-        buffer_.commit(std::size_t(end - (buffer_.data() + buffer_.size())));
+        ITEMLOAD_ASSERT(valuesInRow_ == 0);
+        char* const out = rows_.room(maxBytes);
+        roomEnd_ = out + maxBytes;
+        return out;
+    }
+    void endEncodedRow(char* end, std::size_t values)
+    {
+        ITEMLOAD_ASSERT(end <= roomEnd_);
+        rows_.wrote(end);
         valuesInRow_ += values;
         endRow();
     }
-    // Whole rows already in the row encoding (as a record store keeps them).
-    void addEncodedRows(std::string_view rowData, std::uint64_t rowCount);
+    // One whole row already in the row encoding (as a record store keeps it).
+    void addEncodedRow(std::string_view row);
+    // Rows written in the row encoding elsewhere, taken over without a copy: the
+    // blocks that hold them, and where each row starts, in row order.
+    void addRows(std::vector<ByteBuffer> blocks, const char* const* rowStarts, std::size_t rowCount);
+    // Room in the row index for `rows` more rows, when their number is known.
+    void reserveRows(std::size_t rows) { rowStarts_.reserve(rowStarts_.size() + rows); }
 
     DataPacket finish();
 
 private:
-    ByteBuffer buffer_;
-    std::size_t columnCount_ = 0;
+    void addFixed8(std::uint64_t bits)
+    {
+        rows_.wrote(rowcodec::putFixed8(rows_.room(rowcodec::kFixed8Bytes), bits));
+        ++valuesInRow_;
+    }
+    [[noreturn]] void wrongValueCount() const;
+
+    std::vector<FieldDesc> columns_;
+    RowBlocks rows_;
+    std::vector<const char*> rowStarts_;
     std::size_t valuesInRow_ = 0;
-    std::uint64_t rowCount_ = 0;
-    std::size_t rowCountOffset_ = 0;
-    std::size_t rowDataOffset_ = 0;
+    [[maybe_unused]] const char* roomEnd_ = nullptr;
 };
 
 // What a validated packet holds; the row data lies at `rowDataOffset` in the packet's bytes.
@@ -83,5 +138,8 @@ struct PacketContents {
 // EDataPacketError before anything is returned. When `rowStarts` is given it
 // receives where in `packet` every row starts.
 PacketContents readPacket(std::string_view packet, std::vector<const char*>* rowStarts = nullptr);
+
+// Why a column's type, attributes or code page cannot stand in a packet; empty when they can.
+std::string columnProblem(const FieldDesc& column);
 
 } // namespace ds

@@ -57,14 +57,27 @@ FieldDesc readColumn(Cursor& in, std::size_t index)
         fail("unknown field type " + std::to_string(type) + " for column '" + column.name + "'");
     column.type = static_cast<FieldType>(type);
     column.attributes = in.u8(where);
-    if (column.attributes & ~kKnownAttributes)
-        fail("unknown attributes " + std::to_string(column.attributes) + " for column '" + column.name + "'");
     column.size = in.u32(where);
     column.codePage = in.u32(where);
-    if (column.type == FieldType::String && column.codePage != 0 && !core::iconvName(column.codePage))
-        fail("unsupported code page " + std::to_string(column.codePage) + " for column '" + column.name + "'");
+    if (const std::string problem = columnProblem(column); !problem.empty())
+        fail(problem);
     return column;
 }
+
+} // namespace
+
+std::string columnProblem(const FieldDesc& column)
+{
+    if (!isKnownFieldType(static_cast<std::uint8_t>(column.type)))
+        return "unknown field type " + std::to_string(int(column.type)) + " for column '" + column.name + "'";
+    if (column.attributes & ~kKnownAttributes)
+        return "unknown attributes " + std::to_string(column.attributes) + " for column '" + column.name + "'";
+    if (column.type == FieldType::String && column.codePage != 0 && !core::iconvName(column.codePage))
+        return "unsupported code page " + std::to_string(column.codePage) + " for column '" + column.name + "'";
+    return {};
+}
+
+namespace {
 
 // Checks one value at `pos` of the row data and steps past it.
 void checkValue(const unsigned char* data, std::size_t& pos, std::size_t end, std::uint64_t row,

@@ -111,11 +111,13 @@ void RecordStore::reset(const std::vector<FieldDesc>& columns)
     clear();
 }
 
-void RecordStore::adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, std::vector<const char*> rowStarts)
+void RecordStore::adopt(const std::vector<FieldDesc>& columns, std::vector<ByteBuffer> blocks,
+                        std::vector<const char*> rowStarts)
 {
-    ITEMLOAD_CHECK(packet.frozen()); // the row starts point into it
+    for (const ByteBuffer& block : blocks)
+        ITEMLOAD_CHECK(block.frozen()); // the row starts point into them
     reset(columns);
-    blocks_.push_back(std::move(packet)); // moving the buffer keeps its bytes where they are
+    blocks_ = std::move(blocks); // moving the buffers keeps their bytes where they are
     rows_ = std::move(rowStarts);
 }
 

@@ -17,10 +17,11 @@ namespace ds {
 class RecordStore {
 public:
     void reset(const std::vector<FieldDesc>& columns); // no rows, these columns
-    // Takes over a validated packet's bytes and the starts of its rows in them,
-    // which become the row index as they are. The bytes must be frozen before
-    // the row starts are taken (ByteBuffer::freeze()); adopting others aborts.
-    void adopt(const std::vector<FieldDesc>& columns, ByteBuffer packet, std::vector<const char*> rowStarts);
+    // Takes over blocks of valid rows (a packet's) and the starts of its rows in
+    // them, which become the row index as they are. The blocks must be frozen
+    // before the row starts are taken (ByteBuffer::freeze()); adopting others aborts.
+    void adopt(const std::vector<FieldDesc>& columns, std::vector<ByteBuffer> blocks,
+               std::vector<const char*> rowStarts);
     void clear(); // no rows, same columns
 
     std::size_t rowCount() const { return rows_.size(); }

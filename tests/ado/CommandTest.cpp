@@ -91,3 +91,22 @@ TEST_F(CommandTest, CommandWithoutConnectionIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Statements SQLite runs only outside a transaction still run, and what a
+// transaction the caller begins with commands stays the caller's.
+TEST_F(CommandTest, StatementsThatNeedNoTransactionOfTheToolRunAsWritten)
+{
+    createItems("insert into bas_item_master(item_no, item_name) values ('1', 'abc');");
+    for (const char* sql : {"pragma journal_mode=wal", "vacuum", "create table copy as select * from bas_item_master",
+                            "begin", "insert into copy(item_no) values ('2')", "commit"}) {
+        command.SetCommandText(sql);
+        EXPECT_NO_THROW(command.Execute()) << sql;
+    }
+    adotest::DirectConnection db(file());
+    EXPECT_EQ(db.scalar("pragma journal_mode"), "wal");
+    EXPECT_EQ(db.scalar("select group_concat(item_no) from copy"), "1,2");
+}
+
+} // namespace

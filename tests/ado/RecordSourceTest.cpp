@@ -54,7 +54,7 @@ TEST_F(RecordSourceTest, WrittenRowsMakeAValidPacket)
     EXPECT_TRUE(query.Active()); // the source stays open where the rows ended
 
     std::vector<const char*> rowStarts;
-    const ds::PacketContents contents = ds::readPacket(packet.bytes.view(), &rowStarts);
+    const ds::PacketContents contents = ds::readPacket(packet.bytes(), &rowStarts);
     EXPECT_EQ(contents.columns, columns);
     ASSERT_EQ(contents.rowCount, 2u);
     EXPECT_EQ(contents.columns[0].type, FieldType::WideString);
@@ -90,7 +90,7 @@ TEST_F(RecordSourceTest, TextLongerThanItsDeclaredLengthComesWholeOnBothPaths)
     }
     const ds::DataPacket packet = writer.finish();
     std::vector<const char*> rowStarts;
-    ds::readPacket(packet.bytes.view(), &rowStarts);
+    ds::readPacket(packet.bytes(), &rowStarts);
     std::vector<std::string> inPacket;
     for (const char* start : rowStarts) {
         const char* in = start;

@@ -1,13 +1,17 @@
 #include "TestDatabase.h"
+#include "WidthOracle.h"
 
 #include "ado/ADOCommand.h"
 #include "ado/OleException.h"
+#include "ado/sqlite/StoredLength.h"
 
+#include <random>
 #include <sqlite3.h>
 
 namespace {
 
 using adotest::expectError;
+namespace fs = std::filesystem;
 
 // Text columns declared with a width hold at most that many characters: a
 // statement that would store a longer text fails whole, naming the column.
@@ -26,8 +30,8 @@ protected:
                          std::string_view expression = "item_no || '=' || ifnull(item_5, '-')")
     {
         return adotest::DirectConnection(file()).scalar("select group_concat(r, ';') from (select "
-                                                        + std::string(expression) + " as r from "
-                                                        + std::string(table) + ")");
+                                                        + std::string(expression) + " as r from " + std::string(table)
+                                                        + ")");
     }
     std::int64_t run(const std::string& sql)
     {
@@ -103,6 +107,136 @@ TEST_F(WidthCheckTest, ARefusedStatementInsideATransactionLeavesTheEarlierChange
                   "The value of 'item_5' is 8 characters long; the column 'bas_item_master.item_5' holds at most 3.");
     run("commit");
     EXPECT_EQ(contents(), "A1=abc");
+}
+
+} // namespace
+
+namespace {
+
+// The small cases the width check once got wrong, each on its own file: what
+// it must refuse (a value the statement wrote and left longer than its width),
+// and what it must run as plain SQLite does (no such value).
+struct WidthCase {
+    const char* name;
+    const char* schema;
+    const char* statement;
+    const char* refusal; // empty: the statement runs
+};
+
+class WidthCaseTest : public adotest::DatabaseTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(WidthCaseTest, RefusesOnlyAValueTheStatementWrites)
+{
+    createDatabase(GetParam().schema);
+    const fs::path plain = folder.path() / "plain.mdb";
+    fs::copy_file(file(), plain);
+    const std::string before = adotest::databaseDump(file());
+    adotest::DirectConnection(plain).exec(GetParam().statement);
+
+    ado::TADOCommand command;
+    command.SetConnection(&connection);
+    command.SetCommandText(GetParam().statement);
+    if (*GetParam().refusal) {
+        expectError<ado::EOleException>([&] { command.Execute(); }, GetParam().refusal);
+        EXPECT_EQ(adotest::databaseDump(file()), before);
+    } else {
+        EXPECT_NO_THROW(command.Execute());
+        EXPECT_EQ(adotest::databaseDump(file()), adotest::databaseDump(plain));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WidthCaseTest,
+    ::testing::Values(
+        WidthCase{"AColumnOfTheUserNamedRowid",
+                  "create table t(rowid varchar(3), a varchar(3)); insert into t values ('x9', 'ok');",
+                  "update t set a = 'toolong'",
+                  "The value of 'a' is 7 characters long; the column 't.a' holds at most 3."},
+        WidthCase{"AStoredGeneratedColumn", "create table t(a text, g varchar(3) as (a || 'xx') stored);",
+                  "insert into t(a) values ('abcd')",
+                  "The value of 'g' is 6 characters long; the column 't.g' holds at most 3."},
+        WidthCase{"AStoredGeneratedColumnOfAnUpdate",
+                  "create table t(a text, g varchar(3) as (a || 'x') stored); insert into t values ('a');",
+                  "update t set a = 'abc'", "The value of 'g' is 4 characters long; the column 't.g' holds at most 3."},
+        WidthCase{"AnAddedColumnWhoseDefaultEveryRowGets", "create table t(a text); insert into t values ('x');",
+                  "alter table t add column n varchar(3) default 'toolong'",
+                  "The value of 'n' is 7 characters long; the column 't.n' holds at most 3."},
+        WidthCase{"AnAddedColumnOfATableWithoutRows", "create table t(a text);",
+                  "alter table t add column n varchar(3) default 'toolong'", ""},
+        WidthCase{"AnOldValueInAnotherRowOfATableWithoutRowid",
+                  "create table w(k text primary key, c varchar(3)) without rowid; insert into w values ('k1', 'far "
+                  "too long');",
+                  "insert into w values ('k2', 'ok')", ""},
+        WidthCase{"ATriggerLoggingIntoATableWithoutRowid",
+                  "create table items(a text); create table log(k text primary key, note varchar(4)) without rowid;"
+                  "insert into log values ('old', 'far too long');"
+                  "create trigger keep after insert on items begin insert into log values (new.a, 'ok'); end;",
+                  "insert into items values ('new')", ""},
+        WidthCase{"ATriggerLoggingTooMuch",
+                  "create table items(a text); create table log(k text primary key, note varchar(4)) without rowid;"
+                  "create trigger keep after insert on items begin insert into log values (new.a, new.a); end;",
+                  "insert into items values ('toolong')",
+                  "The value of 'note' is 7 characters long; the column 'log.note' holds at most 4."},
+        WidthCase{"AnUpsertLeavingTheColumnsItDoesNotSet",
+                  "create table u(k text unique, x varchar(3), y varchar(3)); insert into u values ('k1', 'old', 'far "
+                  "too long');",
+                  "insert into u values ('k1', 'new', 'new') on conflict(k) do update set x = excluded.x", ""},
+        WidthCase{"AnUpsertSettingTooMuch",
+                  "create table u(k text unique, x varchar(3), y varchar(3)); insert into u values ('k1', 'old', 'far "
+                  "too long');",
+                  "insert into u values ('k1', 'new', 'new') on conflict(k) do update set x = 'toolong'",
+                  "The value of 'x' is 7 characters long; the column 'u.x' holds at most 3."},
+        WidthCase{"ATextWithANulCountedUpToIt", "create table t(c varchar(3));",
+                  "insert into t values (cast(x'6162006364656667' as text))", ""},
+        WidthCase{"BytesThatAreNoUtf8CountedOneByOne", "create table t(c varchar(3));",
+                  "insert into t values (cast(x'80808080' as text))",
+                  "The value of 'c' is 4 characters long; the column 't.c' holds at most 3."},
+        WidthCase{"ALeadByteTakingItsContinuations", "create table t(c varchar(3));",
+                  "insert into t values (cast(x'c3808080' as text))", ""},
+        WidthCase{"AValueRewrittenUnchanged", "create table t(c varchar(3)); insert into t values ('far too long');",
+                  "update t set c = c", ""},
+        WidthCase{
+            "AValueWrittenThenCutByATrigger",
+            "create table t(c varchar(3));"
+            "create trigger cut after insert on t begin update t set c = substr(c, 1, 3) where rowid = new.rowid; end;",
+            "insert into t values ('toolong')", ""},
+        WidthCase{"AKeyAfterAVirtualColumnWithoutRowid",
+                  "create table w(v as (x || 'v'), x varchar(3), k text primary key) without rowid; insert into w(x, "
+                  "k) values ('a', 'k1');",
+                  "update w set x = 'abcd'",
+                  "The value of 'x' is 4 characters long; the column 'w.x' holds at most 3."},
+        WidthCase{"AnIntegerKeyAfterAVirtualColumn",
+                  "create table t(v as (c || 'v'), c text, id integer primary key, n varchar(3));",
+                  "insert into t(c, id, n) values ('a', 1, 'toolong')",
+                  "The value of 'n' is 7 characters long; the column 't.n' holds at most 3."},
+        WidthCase{"AnIntegerKeyAfterAVirtualColumnWithAFittingValue",
+                  "create table t(v as (c || 'v'), c text, id integer primary key, n varchar(3));",
+                  "insert into t(c, id, n) values ('a', 1, 'ok')", ""}),
+    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
+// The width is held against what SQLite's length() counts, byte strings that
+// are no UTF-8 and embedded NULs included.
+TEST(StoredLengthTest, CountsAsSqlitesLengthDoes)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open(":memory:", &raw);
+    sqlite3_stmt* length = nullptr;
+    sqlite3_prepare_v2(raw, "select ?1, length(?1)", -1, &length, nullptr);
+    std::mt19937 random(15);
+    const unsigned char kBytes[] = {0x00, 'a', 0x7F, 0x80, 0xBF, 0xC3, 0xE7, 0xF0, 0xFF};
+    for (int n = 0; n < 3000; ++n) {
+        std::string text(std::size_t(random() % 24), '\0');
+        for (char& c : text)
+            c = char(kBytes[random() % sizeof kBytes]);
+        sqlite3_reset(length);
+        sqlite3_bind_text(length, 1, text.data(), int(text.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(length), SQLITE_ROW);
+        ASSERT_EQ(ado::sqlite::storedLength(sqlite3_column_value(length, 0)),
+                  std::size_t(sqlite3_column_int(length, 1)))
+            << ::testing::PrintToString(text);
+    }
+    sqlite3_finalize(length);
+    sqlite3_close(raw);
 }
 
 } // namespace

@@ -332,7 +332,7 @@ TEST_F(ClientDataSetTest, DataLeavesOutARowStillBeingInserted)
     appendRows({"a"});
     cd1.Append();
     cd1.FieldByName("item_no").SetValue(Variant::unicode("pending"));
-    const PacketContents contents = readPacket(cd1.Data().bytes.view());
+    const PacketContents contents = readPacket(cd1.Data().bytes());
     EXPECT_EQ(contents.rowCount, 1u);
 
     cd1.Post();

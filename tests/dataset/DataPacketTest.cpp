@@ -47,14 +47,14 @@ TEST(DataPacketTest, EveryTypeAndNullsSurviveTheRoundTrip)
 {
     const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
     std::vector<const char*> rowStarts;
-    const PacketContents contents = readPacket(packet.bytes.view(), &rowStarts);
+    const PacketContents contents = readPacket(packet.bytes(), &rowStarts);
     EXPECT_EQ(contents.columns, kAllTypes);
     EXPECT_EQ(contents.rowCount, 3u);
     ASSERT_EQ(rowStarts.size(), 3u);
-    EXPECT_EQ(rowStarts[0], packet.bytes.data() + contents.rowDataOffset);
+    EXPECT_EQ(rowStarts[0], packet.bytes().data() + contents.rowDataOffset);
 
     TClientDataSet first;
-    first.SetData(dstest::packetOfBytes(packet.bytes.view()));
+    first.SetData(dstest::packetOfBytes(packet.bytes()));
     EXPECT_EQ(first.FieldDefs(), kAllTypes);
     expectRows(first, kAllTypesRows);
 
@@ -75,7 +75,7 @@ TEST(DataPacketTest, ResultWithoutRowsKeepsItsColumns)
     EXPECT_EQ(dataSet.RecNo(), -1);
     EXPECT_TRUE(dataSet.Eof());
     EXPECT_TRUE(dataSet.Bof());
-    EXPECT_EQ(readPacket(dataSet.Data().bytes.view()).columns, kAllTypes);
+    EXPECT_EQ(readPacket(dataSet.Data().bytes()).columns, kAllTypes);
 }
 
 TEST(DataPacketTest, WriterRefusesRowsOfTheWrongWidthAndPacketsWithoutColumns)
@@ -88,7 +88,47 @@ TEST(DataPacketTest, WriterRefusesRowsOfTheWrongWidthAndPacketsWithoutColumns)
     EXPECT_THROW(writer.finish(), EDatabaseError);
     writer.addInteger(2);
     writer.endRow();
-    EXPECT_EQ(readPacket(writer.finish().bytes.view()).rowCount, 1u);
+    EXPECT_EQ(readPacket(writer.finish().bytes()).rowCount, 1u);
+
+    // What a reader would refuse, the writer does not write: its packets are taken over unchecked.
+    EXPECT_THROW(PacketWriter({{"s", FieldType::String, 0, 0, 4242}}), EDatabaseError);
+    EXPECT_THROW(PacketWriter({{"a", FieldType::Integer, 0, 0x80}}), EDatabaseError);
+    EXPECT_THROW(PacketWriter({{"a", static_cast<FieldType>(99)}}), EDatabaseError);
+}
+
+// Rows go into blocks that never move: a row that does not fit the rest of one
+// moves whole to the next, however it was written, and a row larger than a block gets one of its own.
+TEST(DataPacketTest, RowsCrossingBlocksArriveWhole)
+{
+    const std::vector<FieldDesc> columns
+        = {{"a", FieldType::WideString}, {"n", FieldType::Integer}, {"b", FieldType::WideString}};
+    std::vector<Row> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({Variant::unicode(std::string(700 + i % 13, char('a' + i % 26))), Variant::integer(i),
+                        i % 1000 == 999 ? Variant::unicode(std::string(5 << 20, 'L')) : Variant()});
+    PacketWriter writer(columns);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r % 2 == 0) { // value by value
+            writer.addText(rows[r][0].rawText());
+            writer.addInteger(rows[r][1].integerValue());
+            if (rows[r][2].isNull())
+                writer.addNull();
+            else
+                writer.addText(rows[r][2].rawText());
+            writer.endRow();
+        } else { // as a record store holds it
+            TClientDataSet one;
+            one.SetData(dstest::packetOf(columns, {rows[r]}));
+            const DataPacket single = one.Data();
+            const PacketContents contents = readPacket(single.bytes());
+            writer.addEncodedRow(single.bytes().substr(contents.rowDataOffset, contents.rowDataLength));
+        }
+    }
+    DataPacket packet = writer.finish();
+    EXPECT_EQ(readPacket(packet.bytes()).rowCount, rows.size());
+    TClientDataSet dataSet;
+    dataSet.SetData(std::move(packet));
+    expectRows(dataSet, rows);
 }
 
 // --- damaged packets ------------------------------------------------------------
@@ -110,8 +150,15 @@ struct RawPacket {
     std::optional<std::uint32_t> columnCount; // what the header claims, when not columns.size()
     std::uint64_t rowCount = 2;
     // Two rows: "ab", 7, true / null, 8 bytes, false.
-    std::string rowData = std::string("\x03" "ab" "\x09\x07\0\0\0\0\0\0\0" "\x02\x01", 14)
-                          + std::string("\x00" "\x09\x08\0\0\0\0\0\0\0" "\x02\x00", 12);
+    std::string rowData = std::string("\x03"
+                                      "ab"
+                                      "\x09\x07\0\0\0\0\0\0\0"
+                                      "\x02\x01",
+                                      14)
+        + std::string("\x00"
+                      "\x09\x08\0\0\0\0\0\0\0"
+                      "\x02\x00",
+                      12);
     std::optional<std::uint64_t> rowDataLength;
     std::string endMarker = "PDLI";
     std::string trailing;
@@ -183,24 +230,42 @@ struct DamageCase {
 
 const DamageCase kDamage[] = {
     {"bad magic", [](RawPacket& p) { p.magic = "ILDQ"; }, "Invalid data packet: bad magic"},
-    {"no magic", [](RawPacket& p) { p = RawPacket(); p.magic = ""; }, ""},
+    {"no magic",
+     [](RawPacket& p) {
+         p = RawPacket();
+         p.magic = "";
+     },
+     ""},
     {"unknown version", [](RawPacket& p) { p.version = 7; }, "Invalid data packet: unsupported version 7"},
     {"version zero", [](RawPacket& p) { p.version = 0; }, "Invalid data packet: unsupported version 0"},
     {"flags", [](RawPacket& p) { p.flags = 1; }, "Invalid data packet: unsupported flags 1"},
-    {"no columns", [](RawPacket& p) { p.columns.clear(); p.rowCount = 0; p.rowData.clear(); },
+    {"no columns",
+     [](RawPacket& p) {
+         p.columns.clear();
+         p.rowCount = 0;
+         p.rowData.clear();
+     },
      "Invalid data packet: no columns"},
     {"too many columns", [](RawPacket& p) { p.columnCount = 70000; }, "Invalid data packet: too many columns (70000)"},
     {"column count past the end", [](RawPacket& p) { p.columnCount = 65535; },
      "Invalid data packet: truncated in column descriptions"},
     {"one column more than described", [](RawPacket& p) { p.columnCount = 4; }, ""},
     {"empty column name", [](RawPacket& p) { p.columns[1].name = ""; }, "Invalid data packet: column 2 has no name"},
-    {"unknown field type", [](RawPacket& p) { p.columns[0].type = 9; p.columns[0].name = "x"; },
+    {"unknown field type",
+     [](RawPacket& p) {
+         p.columns[0].type = 9;
+         p.columns[0].name = "x";
+     },
      "Invalid data packet: unknown field type 9 for column 'x'"},
     {"field type zero", [](RawPacket& p) { p.columns[1].type = 0; },
      "Invalid data packet: unknown field type 0 for column 'n'"},
     {"unknown attributes", [](RawPacket& p) { p.columns[1].attributes = 0x80; },
      "Invalid data packet: unknown attributes 128 for column 'n'"},
-    {"unknown code page", [](RawPacket& p) { p.columns[0].type = 2; p.columns[0].codePage = 12345; },
+    {"unknown code page",
+     [](RawPacket& p) {
+         p.columns[0].type = 2;
+         p.columns[0].codePage = 12345;
+     },
      "Invalid data packet: unsupported code page 12345 for column 'name'"},
     {"more rows than data", [](RawPacket& p) { p.rowCount = 3; }, "Invalid data packet: truncated in row data"},
     {"absurd row count", [](RawPacket& p) { p.rowCount = std::uint64_t(1) << 62; },
@@ -211,28 +276,56 @@ const DamageCase kDamage[] = {
      "Invalid data packet: truncated in row data"},
     {"row data length short by one", [](RawPacket& p) { p.rowDataLength = p.rowData.size() - 1; }, ""},
     {"value length past the row data",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x7F" "ab", 3); },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x7F"
+                                 "ab",
+                                 3);
+     },
      "Invalid data packet: value longer than the row data in row 1, column 'name'"},
     {"huge value length",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F" "abc", 12); },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"
+                                 "abc",
+                                 12);
+     },
      "Invalid data packet: value longer than the row data in row 1, column 'name'"},
     {"varint of eleven bytes",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string(11, '\xFF') + "abc"; },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string(11, '\xFF') + "abc";
+     },
      "Invalid data packet: value length overflows in row 1"},
     {"varint beyond 64 bits",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string(9, '\x80') + "\x02" + "abc"; },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string(9, '\x80') + "\x02" + "abc";
+     },
      "Invalid data packet: value length overflows in row 1"},
     {"varint cut by the row data's end",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x00\x00\x81", 3); },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x00\x00\x81", 3);
+     },
      "Invalid data packet: truncated in row data"},
     {"short Integer payload",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x01\x05\0\0\0\0\x01", 7); },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x01\x05\0\0\0\0\x01", 7);
+     },
      "Invalid data packet: wrong value length 4 for Integer column 'n'"},
     {"long Boolean payload",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x01\x00\x03\x01\x01", 5); },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x01\x00\x03\x01\x01", 5);
+     },
      "Invalid data packet: wrong value length 2 for Boolean column 'flag'"},
     {"Boolean neither 0 nor 1",
-     [](RawPacket& p) { p.rowCount = 1; p.rowData = std::string("\x01\x00\x02\x07", 4); },
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x01\x00\x02\x07", 4);
+     },
      "Invalid data packet: bad Boolean value in column 'flag'"},
     {"trailing bytes", [](RawPacket& p) { p.trailing = "!"; }, "Invalid data packet: 1 bytes after the end marker"},
     {"missing end marker", [](RawPacket& p) { p.endMarker = ""; }, "Invalid data packet: missing end marker"},
@@ -240,26 +333,60 @@ const DamageCase kDamage[] = {
 
     // Texts only: the rows the quick way checks.
     {"one text column, its value one byte past the row data",
-     [](RawPacket& p) { p.columns = {{"a", 1}}; p.rowCount = 1; p.rowData = "\x04" "ab"; },
+     [](RawPacket& p) {
+         p.columns = {{"a", 1}};
+         p.rowCount = 1;
+         p.rowData = "\x04"
+                     "ab";
+     },
      "Invalid data packet: value longer than the row data in row 1, column 'a'"},
     {"one text column, its value far past the row data",
-     [](RawPacket& p) { p.columns = {{"a", 1}}; p.rowCount = 2; p.rowData = "\x02" "a" "\x7F" "ab"; },
+     [](RawPacket& p) {
+         p.columns = {{"a", 1}};
+         p.rowCount = 2;
+         p.rowData = "\x02"
+                     "a"
+                     "\x7F"
+                     "ab";
+     },
      "Invalid data packet: value longer than the row data in row 2, column 'a'"},
-    {"text rows undamaged, one more claimed", [](RawPacket& p) { textRows(p); p.rowCount = 7; },
+    {"text rows undamaged, one more claimed",
+     [](RawPacket& p) {
+         textRows(p);
+         p.rowCount = 7;
+     },
      "Invalid data packet: truncated in row data"},
-    {"text rows undamaged, one fewer claimed", [](RawPacket& p) { textRows(p); p.rowCount = 5; },
+    {"text rows undamaged, one fewer claimed",
+     [](RawPacket& p) {
+         textRows(p);
+         p.rowCount = 5;
+     },
      "Invalid data packet: row data length does not match its rows"},
     {"text rows, the last value one byte past the row data",
-     [](RawPacket& p) { textRows(p); p.rowData[5 * kTextRowBytes + 121] = '\x16'; },
+     [](RawPacket& p) {
+         textRows(p);
+         p.rowData[5 * kTextRowBytes + 121] = '\x16';
+     },
      "Invalid data packet: value longer than the row data in row 6, column 'b'"},
     {"text rows, a long length in the first row",
-     [](RawPacket& p) { textRows(p); p.rowData.insert(0, 1, '\xE5'); p.rowData[1] = '\x7F'; },
+     [](RawPacket& p) {
+         textRows(p);
+         p.rowData.insert(0, 1, '\xE5');
+         p.rowData[1] = '\x7F';
+     },
      "Invalid data packet: value longer than the row data in row 1, column 'a'"},
     {"text rows, a long length cut by the row data's end",
-     [](RawPacket& p) { textRows(p); p.rowCount = 7; p.rowData += "\x00\x81"; },
+     [](RawPacket& p) {
+         textRows(p);
+         p.rowCount = 7;
+         p.rowData += "\x00\x81";
+     },
      "Invalid data packet: truncated in row data"},
     {"short Integer payload before a text column",
-     [](RawPacket& p) { integerThenText(p); p.rowData.replace(0, 9, std::string("\x05\x07\0\0\0", 5)); },
+     [](RawPacket& p) {
+         integerThenText(p);
+         p.rowData.replace(0, 9, std::string("\x05\x07\0\0\0", 5));
+     },
      "Invalid data packet: wrong value length 4 for Integer column 'n'"},
     {"Boolean neither 0 nor 1 before a text column",
      [](RawPacket& p) {
@@ -277,8 +404,7 @@ void expectClosedAndEmpty(TClientDataSet& dataSet)
     EXPECT_FALSE(dataSet.Active());
     EXPECT_EQ(dataSet.Fields().Count(), 0u);
     EXPECT_TRUE(dataSet.FieldDefs().empty());
-    dstest::expectDatabaseError([&] { dataSet.Append(); },
-                                "cd1: Cannot perform this operation on a closed dataset");
+    dstest::expectDatabaseError([&] { dataSet.Append(); }, "cd1: Cannot perform this operation on a closed dataset");
 }
 
 void expectRefused(std::string_view bytes, const std::string& message)
@@ -339,7 +465,7 @@ TEST(DataPacketTest, DamagedPacketsAreRefusedAndLeaveTheDataSetClosed)
 TEST(DataPacketTest, EveryTruncationIsRefused)
 {
     const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
-    const std::string_view bytes = packet.bytes.view();
+    const std::string_view bytes = packet.bytes();
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE("length " + std::to_string(length));
         expectRefused(bytes.substr(0, length), "");
@@ -352,7 +478,7 @@ TEST(DataPacketTest, RandomlyDamagedPacketsAreRefusedOrReadable)
     const DataPacket packet = dstest::packetOf(kAllTypes, kAllTypesRows);
     std::mt19937 random(20240229);
     for (int round = 0; round < 3000; ++round) {
-        std::string bytes(packet.bytes.view());
+        std::string bytes(packet.bytes());
         const int flips = 1 + int(random() % 4);
         for (int i = 0; i < flips; ++i)
             bytes[random() % bytes.size()] = static_cast<char>(random());
@@ -373,15 +499,15 @@ TEST(DataPacketTest, RandomlyDamagedPacketsAreRefusedOrReadable)
 // the end, and for values of long lengths, the careful way takes over.
 TEST(DataPacketTest, TextRowsAreCheckedToTheLastByte)
 {
-    const std::vector<FieldDesc> columns = {{"a", FieldType::WideString}, {"b", FieldType::WideString},
-                                            {"c", FieldType::Blob}};
+    const std::vector<FieldDesc> columns
+        = {{"a", FieldType::WideString}, {"b", FieldType::WideString}, {"c", FieldType::Blob}};
     std::vector<std::vector<Variant>> rows;
     for (int i = 0; i < 60; ++i)
         rows.push_back({Variant::unicode(std::string(std::size_t(i % 7) * 3, 'x')),
                         i % 5 == 0 ? Variant() : Variant::unicode("螺絲" + std::to_string(i)),
                         Variant::bytes(std::string(i % 11 == 0 ? 300 : 2, '\1'))});
     const DataPacket packet = dstest::packetOf(columns, rows);
-    const std::string_view bytes = packet.bytes.view();
+    const std::string_view bytes = packet.bytes();
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE("length " + std::to_string(length));
         expectRefused(bytes.substr(0, length), "");
@@ -424,8 +550,8 @@ TEST(DataPacketTest, RowDataCutAnywhereIsRefusedAsTooShort)
 {
     RawPacket texts;
     textRows(texts);
-    const std::vector<FieldDesc> columns = {{"a", FieldType::WideString}, {"b", FieldType::WideString},
-                                            {"c", FieldType::Blob}};
+    const std::vector<FieldDesc> columns
+        = {{"a", FieldType::WideString}, {"b", FieldType::WideString}, {"c", FieldType::Blob}};
     std::vector<std::vector<Variant>> rows;
     for (int i = 0; i < 40; ++i)
         rows.push_back({Variant::unicode(std::string(std::size_t(i % 9) * 15, 'x')),
@@ -433,7 +559,7 @@ TEST(DataPacketTest, RowDataCutAnywhereIsRefusedAsTooShort)
                         Variant::bytes(std::string(i % 13 == 0 ? 200 : 40, '\1'))});
     const RawPacket fixedTypes;
     for (const std::string& packet :
-         {texts.bytes(), std::string(dstest::packetOf(columns, rows).bytes.view()), fixedTypes.bytes()}) {
+         {texts.bytes(), std::string(dstest::packetOf(columns, rows).bytes()), fixedTypes.bytes()}) {
         const std::size_t rowDataLength = readPacket(packet).rowDataLength;
         for (std::size_t length = 0; length < rowDataLength; ++length) {
             SCOPED_TRACE("row data cut to " + std::to_string(length) + " of " + std::to_string(rowDataLength));

@@ -15,14 +15,20 @@ const std::vector<FieldDesc> kColumns = {{"name", FieldType::WideString}, {"n", 
 TEST(RecordStoreDeathTest, AdoptsOnlyAFrozenPacket)
 {
     DataPacket packet = dstest::packetOf(kColumns, {{core::Variant::unicode("螺絲"), core::Variant::integer(7)}});
+    ByteBuffer bytes = packet.takeBytes();
     std::vector<const char*> rowStarts;
-    readPacket(packet.bytes.view(), &rowStarts);
+    readPacket(bytes.view(), &rowStarts);
     RecordStore store;
-    EXPECT_DEATH(store.adopt(kColumns, std::move(packet.bytes), rowStarts), "invariant broken: packet.frozen\\(\\)");
+    const auto blocksOf = [](ByteBuffer& buffer) {
+        std::vector<ByteBuffer> blocks;
+        blocks.push_back(std::move(buffer));
+        return blocks;
+    };
+    EXPECT_DEATH(store.adopt(kColumns, blocksOf(bytes), rowStarts), "invariant broken: block.frozen\\(\\)");
 
-    packet.bytes.freeze();
-    readPacket(packet.bytes.view(), &rowStarts);
-    store.adopt(kColumns, std::move(packet.bytes), rowStarts);
+    bytes.freeze();
+    readPacket(bytes.view(), &rowStarts);
+    store.adopt(kColumns, blocksOf(bytes), rowStarts);
     std::vector<core::Variant> row;
     store.load(0, row);
     EXPECT_EQ(row[0], core::Variant::unicode("螺絲"));

@@ -99,6 +99,8 @@ void TcpRelay::relay()
             break;
         if (cut)
             continue;
+        // A pair accepted in this round has no entries in `watched` yet.
+        const std::size_t watchedPairs = pairs.size();
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? connectToSocket(serverSocket_) : -1;
@@ -109,6 +111,10 @@ void TcpRelay::relay()
         }
         std::vector<Pair> open;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (i >= watchedPairs) {
+                open.push_back(pairs[i]);
+                continue;
+            }
             const pollfd& client = watched[2 + 2 * i];
             const pollfd& server = watched[3 + 2 * i];
             const bool ok = (!client.revents || pass(pairs[i].client, pairs[i].server))

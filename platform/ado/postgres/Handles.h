@@ -5,7 +5,12 @@
 namespace ado::postgres {
 
 struct ConnectionFinisher {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
+    void operator()(PGconn* connection) const
+    {
+        // The farewell libpq sends on closing must not wait for room in a connection that carries nothing.
+        PQsetnonblocking(connection, 1);
+        PQfinish(connection);
+    }
 };
 using ConnectionHandle = std::unique_ptr<PGconn, ConnectionFinisher>;
 

@@ -172,21 +172,13 @@ void ServerConnection::flush(Request request, const std::string& sql)
 
 void ServerConnection::abandon()
 {
-    close();
+    connection_.reset();
 }
 
 void ServerConnection::lost(const std::string& sql)
 {
-    close();
-    throw EOleException(lostConnectionMessage(database_), 0, sql);
-}
-
-void ServerConnection::close()
-{
-    // The farewell libpq sends on closing must not wait for room in a connection that carries nothing.
-    if (PGconn* connection = connection_.get())
-        PQsetnonblocking(connection, 1);
     connection_.reset();
+    throw EOleException(lostConnectionMessage(database_), 0, sql);
 }
 
 ServerConnection::NonBlocking::NonBlocking(ServerConnection& owner)

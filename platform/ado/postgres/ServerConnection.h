@@ -84,7 +84,6 @@ private:
     bool lostWhileIdle() const;
     [[noreturn]] void failToConnect() const;
     [[noreturn]] void lost(const std::string& sql);
-    void close();
     void describe();
 
     ConnectParameters parameters_;

@@ -6,7 +6,6 @@
 #include "core/NumberText.h"
 #include "core/Variant.h"
 
-
 namespace ado::sqlite {
 namespace {
 
@@ -19,8 +18,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-template <typename Number>
-bool parseWhole(std::string_view text, Number& value)
+template <typename Number> bool parseWhole(std::string_view text, Number& value)
 {
     return core::parseNumber(trimmed(text), value);
 }
@@ -117,12 +115,10 @@ core::DateTime ColumnValue::dateTime() const
 
 void ColumnValue::invalid(std::string_view what) const
 {
-    const std::string held = sqlite3_value_type(value_) == SQLITE_BLOB
-                                 ? std::string("binary data")
-                                 : std::string("'").append(text()).append("'");
-    const char* sql = sqlite3_sql(statement_);
+    const std::string held = sqlite3_value_type(value_) == SQLITE_BLOB ? std::string("binary data")
+                                                                       : std::string("'").append(text()).append("'");
     throw EOleException("Column '" + name_ + "' holds " + held + ", which is not " + std::string(what) + ".", 0,
-                        sql ? sql : "");
+                        sql_ ? sql_ : "");
 }
 
 } // namespace ado::sqlite

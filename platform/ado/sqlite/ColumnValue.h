@@ -13,11 +13,12 @@ namespace ado::sqlite {
 // storage class; one that does not convert throws EOleException naming the
 // column and the value. Text and bytes stay valid until the row changes.
 // The value comes from sqlite3_column_value: the connection is used by one
-// thread only, so reading it with the sqlite3_value functions is safe.
+// thread only, so reading it with the sqlite3_value functions is safe. Errors
+// name `sql`, the statement's own text when null.
 class ColumnValue {
 public:
-    ColumnValue(sqlite3_stmt* statement, sqlite3_value* value, const std::string& name)
-        : statement_(statement), value_(value), name_(name)
+    ColumnValue(sqlite3_stmt* statement, sqlite3_value* value, const std::string& name, const char* sql = nullptr)
+        : statement_(statement), value_(value), name_(name), sql_(sql ? sql : sqlite3_sql(statement))
     {
     }
 
@@ -41,6 +42,7 @@ private:
     sqlite3_stmt* statement_;
     sqlite3_value* value_;
     const std::string& name_;
+    const char* sql_;
     mutable std::string floatText_;
 };
 

@@ -26,10 +26,21 @@ std::string journalFolder(const std::string& file)
     return (error ? std::filesystem::path(file) : target).parent_path().string();
 }
 
+// SQLite counts the memory it holds under one process-wide lock on every
+// allocation, and this SQLite (built without lookaside) allocates for every
+// value a change hook reads. The counts are never read, so they are turned off
+// before the library starts; where it has started already, nothing changes.
+void turnOffMemoryCounts()
+{
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)once;
+}
+
 } // namespace
 
-Database::Database(std::string path)
+Database::Database(std::string path, bool waitForLocks)
 {
+    turnOffMemoryCounts();
     facts_.file = std::move(path);
     const std::string& file = facts_.file;
     struct stat status {};
@@ -54,7 +65,8 @@ Database::Database(std::string path)
     if (rc != SQLITE_OK)
         fail(rc, {});
     sqlite3_extended_result_codes(raw, 1);
-    lockWait_.attach(raw);
+    if (waitForLocks)
+        lockWait_.attach(raw);
 
     // SQLite reads the file lazily; reading the schema now makes a damaged or foreign file fail at open.
     StatementHandle check = prepare("PRAGMA schema_version");

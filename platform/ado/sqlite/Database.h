@@ -20,8 +20,9 @@ public:
     // with no write permission bit opens read-only, whoever the process runs as,
     // as a file marked read-only does; whether any other file can be changed is
     // left to the engine, which finds out when a change needs it. The file is
-    // read once, so that one that is not a database fails here.
-    explicit Database(std::string path);
+    // read once, so that one that is not a database fails here. Without
+    // `waitForLocks`, another program's lock fails a statement at once.
+    explicit Database(std::string path, bool waitForLocks = true);
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -40,6 +41,8 @@ public:
     bool replacedOnDisk() const { return !stamp_ || !stamp_->sameFile(FileStamp::take(facts_.file, db_.get())); }
     // The file as it is now is the one this connection has seen.
     void noteUse() { stamp_ = FileStamp::take(facts_.file, db_.get()); }
+    // Whether `other` has the same file open (the same device and inode).
+    bool sameFileAs(const Database& other) const { return stamp_ && stamp_->sameFile(other.stamp_); }
 
     // Whether a transaction is open on the connection.
     bool inTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }

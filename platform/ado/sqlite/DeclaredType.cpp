@@ -61,7 +61,10 @@ constexpr std::array kTypeNames = {
     TypeName{"oleobject", FieldType::Blob, false},
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The type's name in lower case with single blanks between its words.
 std::string normalisedName(std::string_view text)
@@ -107,6 +110,24 @@ ColumnType columnTypeFromDeclared(std::string_view declared)
         return result;
     }
     return ColumnType{};
+}
+
+std::vector<ds::FieldDesc> describeColumns(sqlite3_stmt* statement)
+{
+    const int count = sqlite3_column_count(statement);
+    std::vector<ds::FieldDesc> columns;
+    columns.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        const char* declared = sqlite3_column_decltype(statement, i);
+        const ColumnType type = columnTypeFromDeclared(declared ? declared : "");
+        ds::FieldDesc desc;
+        desc.name = name ? name : "";
+        desc.type = type.type;
+        desc.size = type.size;
+        columns.push_back(std::move(desc));
+    }
+    return columns;
 }
 
 } // namespace ado::sqlite

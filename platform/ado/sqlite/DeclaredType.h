@@ -2,7 +2,9 @@
 #include "dataset/FieldType.h"
 
 #include <cstdint>
+#include <sqlite3.h>
 #include <string_view>
+#include <vector>
 
 namespace ado::sqlite {
 
@@ -15,5 +17,8 @@ struct ColumnType {
 // of 50 characters, "INTEGER" -> Integer. Letter case and blanks do not matter;
 // an empty or unknown type is text of no fixed length.
 ColumnType columnTypeFromDeclared(std::string_view declared);
+
+// The result columns of `statement` as it now stands, typed by their declared types.
+std::vector<ds::FieldDesc> describeColumns(sqlite3_stmt* statement);
 
 } // namespace ado::sqlite

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include "ado/OleException.h"
+#include "ado/ReaderCount.h"
 
 #include <filesystem>
 
@@ -10,6 +11,7 @@ namespace ado::sqlite {
 
 std::unique_ptr<ProviderSession> SqliteProvider::open(const ConnectionString& settings)
 {
+    const std::optional<std::size_t> readers = readersSetting(settings);
     const std::string source = settings.value("Data Source").value_or("");
     if (source.empty())
         throw EOleException("The connection string names no database file (Data Source).");
@@ -19,7 +21,7 @@ std::unique_ptr<ProviderSession> SqliteProvider::open(const ConnectionString& se
     const std::filesystem::path path = std::filesystem::absolute(source, error);
     if (error)
         throw EOleException("Could not find file '" + source + "'.");
-    return std::make_unique<Session>(path.string());
+    return std::make_unique<Session>(path.string(), readers);
 }
 
 } // namespace ado::sqlite

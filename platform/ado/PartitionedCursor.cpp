@@ -1,0 +1,352 @@
+#include "PartitionedCursor.h"
+
+#include "OleException.h"
+
+#include "core/Variant.h"
+#include "dataset/DataPacket.h"
+#include "dataset/RowCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+
+namespace ado {
+namespace {
+
+// While rows are read one by one, the readers keep no more than this ahead of the
+// cursor (the part it stands in is never held back).
+constexpr std::size_t kReadAheadBlocks = (std::size_t(32) << 20) / ds::RowBlocks::kBlockBytes;
+
+} // namespace
+
+void OpenResults::readAllAhead()
+{
+    for (PartitionedCursor* cursor : cursors_)
+        cursor->readAllAhead();
+}
+
+PartitionedCursor::PartitionedCursor(std::vector<ds::FieldDesc> columns, std::size_t parts,
+                                     std::vector<std::unique_ptr<PartReader>> readers,
+                                     std::shared_ptr<OpenResults> results)
+    : columns_(std::move(columns)),
+      readers_(std::move(readers)),
+      results_(std::move(results)),
+      parts_(std::max<std::size_t>(parts, 1)),
+      lastWanted_(parts_.size() - 1)
+{
+    values_.resize(columns_.size() + 1);
+    try {
+        threads_.reserve(readers_.size());
+        for (const auto& reader : readers_)
+            threads_.emplace_back([this, &reader] { run(*reader); });
+        fetch();
+        if (results_)
+            results_->cursors_.push_back(this);
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+PartitionedCursor::~PartitionedCursor()
+{
+    if (results_)
+        std::erase(results_->cursors_, this);
+    stop();
+}
+
+void PartitionedCursor::stop() noexcept
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    roomMade_.notify_all();
+    for (std::thread& thread : threads_)
+        if (thread.joinable())
+            thread.join();
+}
+
+void PartitionedCursor::run(PartReader& reader)
+{
+    for (;;) {
+        std::size_t part = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (nextPart_ == parts_.size() || !wanted(nextPart_))
+                break;
+            part = nextPart_++;
+        }
+        PartRows rows(*this, part);
+        std::exception_ptr failure;
+        try {
+            reader.read(part, rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rows.end(failure);
+    }
+    reader.finished();
+    {
+        const std::lock_guard lock(mutex_);
+        ++finishedReaders_;
+    }
+    rowsArrived_.notify_all();
+}
+
+void PartitionedCursor::waitForRoom(std::size_t part)
+{
+    std::unique_lock lock(mutex_);
+    roomMade_.wait(
+        lock, [&] { return !bounded_ || heldBlocks_ < kReadAheadBlocks || part == readingPart_ || !wanted(part); });
+    ++heldBlocks_;
+}
+
+void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,
+                                std::vector<FailedValue>& failed)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        Part& into = parts_[part];
+        into.starts.insert(into.starts.end(), starts, starts + count);
+        for (FailedValue& value : failed)
+            into.failedValues.push_back(std::move(value));
+    }
+    rowsArrived_.notify_all();
+}
+
+void PartitionedCursor::endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks,
+                                std::exception_ptr failure) noexcept
+{
+    {
+        const std::lock_guard lock(mutex_);
+        Part& ended = parts_[part];
+        ended.blocks = std::move(blocks);
+        ended.failure = failure;
+        ended.done = true;
+        if (failure && part < lastWanted_)
+            lastWanted_ = part;
+    }
+    rowsArrived_.notify_all();
+    roomMade_.notify_all();
+}
+
+void PartitionedCursor::fetch()
+{
+    std::vector<ds::ByteBuffer> passed; // given back outside the lock
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Part& part = parts_[readingPart_];
+        rowsArrived_.wait(lock, [&] { return part.starts.size() > taken_ || part.done; });
+        if (part.starts.size() > taken_) {
+            rows_.assign(part.starts.begin() + std::ptrdiff_t(taken_), part.starts.end());
+            failed_.assign(part.failedValues.begin(), part.failedValues.end());
+            taken_ = part.starts.size();
+            standOn(0);
+            return;
+        }
+        if (part.failure) {
+            atEnd_ = true;
+            row_ = nullptr;
+            std::rethrow_exception(part.failure);
+        }
+        heldBlocks_ -= std::min(heldBlocks_, part.blocks.size());
+        passed = std::move(part.blocks);
+        part = Part{};
+        if (readingPart_ + 1 == parts_.size()) {
+            atEnd_ = true;
+            row_ = nullptr;
+            return;
+        }
+        ++readingPart_;
+        taken_ = 0;
+        roomMade_.notify_all();
+    }
+}
+
+void PartitionedCursor::standOn(std::size_t index)
+{
+    position_ = index;
+    row_ = rows_[index];
+    valuesOf_ = nullptr;
+}
+
+void PartitionedCursor::next()
+{
+    if (atEnd_)
+        return;
+    if (position_ + 1 < rows_.size()) {
+        standOn(position_ + 1);
+        return;
+    }
+    fetch();
+}
+
+void PartitionedCursor::requireRow() const
+{
+    if (atEnd_)
+        throw EOleException("There is no current row.");
+}
+
+void PartitionedCursor::locateValues() const
+{
+    if (valuesOf_ == row_)
+        return;
+    const char* at = row_;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        values_[c] = at;
+        const std::uint64_t length = ds::rowcodec::getVarint(at);
+        if (length != 0)
+            at += std::size_t(length - 1);
+    }
+    values_[columns_.size()] = at;
+    valuesOf_ = row_;
+}
+
+// Failed values are rare: a plain search of the part's few is enough.
+void PartitionedCursor::throwIfFailed(std::size_t column) const
+{
+    const std::uint64_t row = taken_ - rows_.size() + position_;
+    const FailedValue* first = nullptr;
+    for (const FailedValue& failed : failed_)
+        if (failed.row == row && (column == columns_.size() ? !first : failed.column == column))
+            first = &failed;
+    if (first)
+        std::rethrow_exception(first->error);
+}
+
+void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
+{
+    requireRow();
+    if (column >= columns_.size())
+        throw std::out_of_range("PartitionedCursor::readValue: no column " + std::to_string(column));
+    if (!failed_.empty())
+        throwIfFailed(column);
+    locateValues();
+    const char* at = values_[column];
+    const std::uint64_t length = ds::rowcodec::getVarint(at);
+    if (length == 0) {
+        out.setNull();
+        return;
+    }
+    const std::string_view payload(at, std::size_t(length - 1));
+    switch (columns_[column].type) {
+    case ds::FieldType::Integer: out.setInteger(std::int64_t(ds::rowcodec::getU64(at))); break;
+    case ds::FieldType::Float: out.setFloat(std::bit_cast<double>(ds::rowcodec::getU64(at))); break;
+    case ds::FieldType::Boolean: out.setBoolean(*at != 0); break;
+    case ds::FieldType::DateTime: out.setDateTime(core::DateTime{std::int64_t(ds::rowcodec::getU64(at))}); break;
+    case ds::FieldType::Blob: out.setBytes(payload); break;
+    default: out.unicodeBuffer().assign(payload); break;
+    }
+}
+
+void PartitionedCursor::writeRow(ds::PacketWriter& writer) const
+{
+    requireRow();
+    if (!failed_.empty())
+        throwIfFailed(columns_.size());
+    locateValues();
+    writer.addEncodedRow({row_, std::size_t(values_[columns_.size()] - row_)});
+}
+
+void PartitionedCursor::unbound()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        bounded_ = false;
+    }
+    roomMade_.notify_all();
+}
+
+std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
+{
+    if (atEnd_)
+        return 0;
+    unbound();
+    {
+        // All parts first (up to one that failed), so that the row index is made once at its size.
+        std::unique_lock lock(mutex_);
+        rowsArrived_.wait(lock, [&] {
+            for (std::size_t part = readingPart_; part < parts_.size(); ++part) {
+                if (!parts_[part].done)
+                    return false;
+                if (parts_[part].failure)
+                    return true;
+            }
+            return true;
+        });
+        std::size_t rows = 0;
+        for (std::size_t part = readingPart_; part < parts_.size() && !parts_[part].failure; ++part)
+            rows += parts_[part].starts.size();
+        writer.reserveRows(rows);
+    }
+    std::uint64_t written = 0;
+    for (;;) {
+        const std::uint64_t from = taken_ - rows_.size() + position_; // the current row, within its part
+        Part part;
+        bool last = false;
+        {
+            std::unique_lock lock(mutex_);
+            Part& reading = parts_[readingPart_];
+            rowsArrived_.wait(lock, [&] { return reading.done; });
+            part = std::move(reading);
+            reading = Part{};
+            last = readingPart_ + 1 == parts_.size();
+            if (!last)
+                ++readingPart_;
+        }
+        rows_.clear();
+        failed_.clear();
+        taken_ = 0;
+        position_ = 0;
+        for (const FailedValue& failed : part.failedValues)
+            if (failed.row >= from) {
+                atEnd_ = true;
+                std::rethrow_exception(failed.error);
+            }
+        if (part.failure) {
+            atEnd_ = true;
+            std::rethrow_exception(part.failure);
+        }
+        const std::size_t rows = part.starts.size() - std::size_t(from);
+        writer.addRows(std::move(part.blocks), part.starts.data() + from, rows);
+        written += rows;
+        if (last)
+            break;
+    }
+    atEnd_ = true;
+    row_ = nullptr;
+    return written;
+}
+
+void PartitionedCursor::readAllAhead()
+{
+    unbound();
+    std::unique_lock lock(mutex_);
+    rowsArrived_.wait(lock, [&] { return finishedReaders_ == readers_.size(); });
+}
+
+void PartRows::publish()
+{
+    cursor_.publish(part_, batch_, batched_, failed_);
+    batched_ = 0;
+    failed_.clear();
+}
+
+void PartRows::valueFailed(std::size_t column, std::exception_ptr error)
+{
+    failed_.push_back({rows_, column, std::move(error)});
+}
+
+void PartRows::end(std::exception_ptr failure) noexcept
+{
+    try {
+        publish();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    cursor_.endPart(part_, blocks_.finish(), failure);
+}
+
+} // namespace ado

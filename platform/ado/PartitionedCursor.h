@@ -1,0 +1,188 @@
+#pragma once
+#include "Provider.h"
+
+#include "dataset/ByteBuffer.h"
+#include "dataset/RowBlocks.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ado {
+
+class PartRows;
+class PartitionedCursor;
+
+// The partitioned results a session has open. A statement that changes the
+// database has them read to their ends first, so that their readers hold nothing
+// of the database that the change has to wait for. Used on the program's thread.
+class OpenResults {
+public:
+    void readAllAhead();
+
+private:
+    friend class PartitionedCursor;
+    std::vector<PartitionedCursor*> cursors_;
+};
+
+// Reads parts of one query result over a connection of its own, on a thread of
+// its own. Every part is one range of the result's rows; read one after another,
+// all parts give the whole result in its order.
+class PartReader {
+public:
+    virtual ~PartReader() = default;
+    // Writes the rows of `part` into `rows`, in order. A value that cannot be read
+    // goes to rows.valueFailed() and the row goes on; a failure that ends the read
+    // throws. Returns early once rows.wanted() is false.
+    virtual void read(std::size_t part, PartRows& rows) = 0;
+    // Called on the reader's thread when no part is left for it: ends its read, so
+    // that what it holds of the database goes at once.
+    virtual void finished() noexcept {}
+};
+
+// A query result read by several readers at once, each taking the next part still
+// unread, and handed on in the result's order as if one reader had read it: the
+// same rows, and each error where a single reader would meet it (a value that
+// does not convert when that value is read, a failed read after the rows before
+// it). While rows are read one by one, the readers keep at most a bound of rows
+// ahead; a bulk read lifts the bound. Opening stands on the first row. Destroying
+// the cursor stops the readers and waits for their threads, on every way out.
+class PartitionedCursor final : public ProviderCursor {
+public:
+    // Starts a thread for each reader. Throws what the first row's read throws.
+    // Stays among `results` (when given) while it lives.
+    PartitionedCursor(std::vector<ds::FieldDesc> columns, std::size_t parts,
+                      std::vector<std::unique_ptr<PartReader>> readers, std::shared_ptr<OpenResults> results = nullptr);
+    ~PartitionedCursor() override;
+    PartitionedCursor(const PartitionedCursor&) = delete;
+    PartitionedCursor& operator=(const PartitionedCursor&) = delete;
+
+    const std::vector<ds::FieldDesc>& columns() const override { return columns_; }
+    bool atEnd() const override { return atEnd_; }
+    void next() override;
+    void readValue(std::size_t column, core::Variant& out) const override;
+    void writeRow(ds::PacketWriter& writer) const override;
+    std::uint64_t writeRemainingRows(ds::PacketWriter& writer) override;
+    std::size_t readers() const override { return readers_.size(); }
+
+    // Has the readers read every row still to come into memory and end their
+    // reads, so that another statement on the database finds nothing held.
+    void readAllAhead();
+
+private:
+    friend class PartRows;
+    struct FailedValue {
+        std::uint64_t row; // within its part
+        std::size_t column;
+        std::exception_ptr error;
+    };
+    struct Part {
+        std::vector<ds::ByteBuffer> blocks; // the rows' bytes, handed over when the part is done
+        std::vector<const char*> starts; // every row handed on so far
+        std::vector<FailedValue> failedValues;
+        std::exception_ptr failure; // what ended the part after its rows
+        bool done = false;
+    };
+
+    void run(PartReader& reader);
+    void stop() noexcept;
+    bool wanted(std::size_t part) const
+    {
+        return !stopping_.load(std::memory_order_relaxed) && part <= lastWanted_.load(std::memory_order_relaxed);
+    }
+    // Publishing, from a reader's thread.
+    void waitForRoom(std::size_t part);
+    void publish(std::size_t part, const char* const* starts, std::size_t count, std::vector<FailedValue>& failed);
+    void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
+    // Reading, on the cursor's thread.
+    void fetch();
+    void standOn(std::size_t index);
+    void unbound();
+    void locateValues() const;
+    void throwIfFailed(std::size_t column) const;
+    void requireRow() const;
+
+    const std::vector<ds::FieldDesc> columns_;
+    std::vector<std::unique_ptr<PartReader>> readers_;
+    std::shared_ptr<OpenResults> results_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable rowsArrived_; // the cursor waits for rows
+    std::condition_variable roomMade_; // readers wait for room
+    std::vector<Part> parts_;
+    std::size_t nextPart_ = 0; // the next part a reader takes
+    std::size_t readingPart_ = 0; // the part the cursor stands in
+    std::size_t heldBlocks_ = 0; // blocks of rows the cursor has not passed yet
+    bool bounded_ = true;
+    std::size_t finishedReaders_ = 0;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<std::size_t> lastWanted_; // parts after a failed one are not read
+
+    // The cursor's own, outside the lock.
+    std::vector<const char*> rows_; // rows of readingPart_ taken over, the current at position_
+    std::size_t position_ = 0;
+    std::uint64_t taken_ = 0; // rows of readingPart_ taken over so far
+    std::vector<FailedValue> failed_; // of readingPart_, by row
+    std::size_t nextFailed_ = 0;
+    const char* row_ = nullptr;
+    bool atEnd_ = false;
+    mutable std::vector<const char*> values_; // where each value of the current row starts, and its end
+    mutable const char* valuesOf_ = nullptr;
+
+    std::vector<std::thread> threads_; // last: stopped and joined before anything else goes
+};
+
+// Where a reader writes the rows of one part, each in the data packet's row
+// encoding and whole in one block of memory that never moves. Rows are handed to
+// the cursor a batch at a time.
+class PartRows {
+public:
+    PartRows(PartitionedCursor& cursor, std::size_t part) : cursor_(cursor), part_(part) {}
+    PartRows(const PartRows&) = delete;
+    PartRows& operator=(const PartRows&) = delete;
+
+    // Room for a row of at most `maxBytes`: write it there and end it with endRow().
+    char* beginRow(std::size_t maxBytes)
+    {
+        if (blocks_.spare() < maxBytes) [[unlikely]]
+            cursor_.waitForRoom(part_);
+        return blocks_.room(maxBytes);
+    }
+    void endRow(char* end)
+    {
+        blocks_.wrote(end);
+        batch_[batched_++] = blocks_.endRow();
+        ++rows_;
+        if (batched_ == kBatchRows) [[unlikely]]
+            publish();
+    }
+    // The value of `column` in the row being written did not read: the row holds a
+    // null there, and `error` is raised where a single reader would have met it.
+    void valueFailed(std::size_t column, std::exception_ptr error);
+    // False once the cursor wants no more of this part.
+    bool wanted() const { return cursor_.wanted(part_); }
+
+    // Hands on the rest and the part's end, after `failure` if it failed.
+    void end(std::exception_ptr failure) noexcept;
+
+private:
+    static constexpr std::size_t kBatchRows = 256;
+
+    void publish();
+
+    PartitionedCursor& cursor_;
+    const std::size_t part_;
+    ds::RowBlocks blocks_;
+    std::uint64_t rows_ = 0;
+    const char* batch_[kBatchRows];
+    std::size_t batched_ = 0;
+    std::vector<PartitionedCursor::FailedValue> failed_;
+};
+
+} // namespace ado

@@ -1,0 +1,52 @@
+#include "ReaderCount.h"
+
+#include "OleException.h"
+
+#include "core/NumberText.h"
+
+#include <algorithm>
+#include <sched.h>
+#include <thread>
+
+namespace ado {
+namespace {
+
+// Measured with itemload-bench: below this, a load is over before threads and
+// connections of its own would have started.
+constexpr std::uint64_t kBytesForThreads = std::uint64_t(2) << 20;
+// Each reader gets at least this much, so that its thread works longer than it takes to start.
+constexpr std::uint64_t kBytesPerReader = std::uint64_t(4) << 20;
+
+} // namespace
+
+std::optional<std::size_t> readersSetting(const ConnectionString& settings)
+{
+    const std::optional<std::string> value = settings.value("Readers");
+    if (!value)
+        return std::nullopt;
+    std::size_t readers = 0;
+    if (value->empty() || value->front() == '+' || !core::parseNumber(*value, readers) || readers < 1
+        || readers > kMaxReaders)
+        throw EOleException("The connection string's Readers is '" + *value + "'; it must be a whole number from 1 to "
+                            + std::to_string(kMaxReaders) + ".");
+    return readers;
+}
+
+std::size_t usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::size_t(std::max(CPU_COUNT(&set), 1));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+std::size_t defaultReaders(std::uint64_t bytes)
+{
+    if (bytes < kBytesForThreads)
+        return 0;
+    const std::uint64_t paying = std::max<std::uint64_t>(bytes / kBytesPerReader, 1);
+    return std::size_t(std::min<std::uint64_t>({paying, usableProcessors(), kMaxReaders}));
+}
+
+} // namespace ado

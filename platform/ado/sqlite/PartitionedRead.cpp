@@ -1,0 +1,95 @@
+#include "PartitionedRead.h"
+
+#include "DeclaredType.h"
+#include "PlainRead.h"
+#include "RangeReader.h"
+#include "ReadSnapshot.h"
+#include "RowidRanges.h"
+
+#include "ado/ReaderCount.h"
+#include "core/Quoted.h"
+
+#include <algorithm>
+
+namespace ado::sqlite {
+namespace {
+
+// Parts of at most about this much, so that rows read ahead are given back as the
+// cursor passes them; and several parts a reader, so that one slowed down by
+// another program leaves its later parts to the others.
+constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
+constexpr std::size_t kPartsPerReader = 4;
+constexpr std::size_t kMaxParts = 4096;
+
+std::size_t partCount(std::size_t readers, std::uint64_t bytes)
+{
+    const std::uint64_t bySize = bytes / kPartBytes + 1;
+    return std::size_t(
+        std::clamp<std::uint64_t>(std::max<std::uint64_t>(readers * kPartsPerReader, bySize), 1, kMaxParts));
+}
+
+// Ranges of equal width between the smallest and the largest rowid, for a table whose b-tree gave no keys.
+std::vector<RowidRange> evenRanges(const Database& reader, const PlainRead& read, std::size_t parts)
+{
+    const std::string sql
+        = "SELECT min(" + read.rowid + "), max(" + read.rowid + ") FROM main." + core::doubleQuoted(read.table);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(reader.handle(), sql.c_str(), -1, &raw, nullptr);
+    const StatementHandle statement(raw);
+    if (!statement || sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL)
+        return RowidSplit::evenRanges(0, 0, 1);
+    return RowidSplit::evenRanges(sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), parts);
+}
+
+StatementHandle prepareRange(const Database& reader, const PlainRead& read)
+{
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(reader.handle(), read.rangeSql.c_str(), int(read.rangeSql.size()), &raw, nullptr);
+    StatementHandle statement(raw);
+    if (rc != SQLITE_OK)
+        statement.reset();
+    return statement;
+}
+
+} // namespace
+
+std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_stmt* statement, std::string_view sql,
+                                            std::optional<std::size_t> readers,
+                                            const std::shared_ptr<OpenResults>& results)
+{
+    // Other connections would not see what the session's own transaction changed.
+    if (!sqlite3_get_autocommit(database.handle()))
+        return nullptr;
+    const std::optional<PlainRead> read = plainRead(database, sql);
+    if (!read)
+        return nullptr;
+    const RowidSplit split(database.path(), read->rootPage);
+    const std::size_t wanted = readers ? *readers : defaultReaders(split.estimatedBytes());
+    if (wanted == 0)
+        return nullptr;
+
+    std::vector<std::unique_ptr<Database>> connections = openConsistentReaders(database, wanted);
+    // Within the read, the table must still be the one the session's statement reads.
+    if (connections.empty() || !readsRange(*connections.front(), *read))
+        return nullptr;
+    const std::size_t parts = partCount(connections.size(), split.estimatedBytes());
+    std::vector<RowidRange> ranges = split.ranges(parts);
+    if (ranges.size() == 1 && parts > 1)
+        ranges = evenRanges(*connections.front(), *read, parts);
+    const auto shared = std::make_shared<const std::vector<RowidRange>>(std::move(ranges));
+
+    const std::vector<ds::FieldDesc> columns = describeColumns(statement);
+    std::vector<std::unique_ptr<PartReader>> partReaders;
+    for (std::unique_ptr<Database>& connection : connections) {
+        if (partReaders.size() == shared->size())
+            break;
+        StatementHandle range = prepareRange(*connection, *read);
+        if (!range || describeColumns(range.get()) != columns)
+            return nullptr;
+        partReaders.push_back(
+            std::make_unique<RangeReader>(std::move(connection), std::move(range), shared, columns, std::string(sql)));
+    }
+    return std::make_unique<PartitionedCursor>(columns, shared->size(), std::move(partReaders), results);
+}
+
+} // namespace ado::sqlite
