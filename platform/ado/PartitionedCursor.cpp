@@ -69,7 +69,7 @@ void PartitionedCursor::stop() noexcept
 
 void PartitionedCursor::run(PartReader& reader)
 {
-    for (;;) {
+    for (bool begun = reader.begin(); begun;) {
         std::size_t part = 0;
         {
             const std::lock_guard lock(mutex_);

@@ -41,6 +41,9 @@ public:
     // goes to rows.valueFailed() and the row goes on; a failure that ends the read
     // throws. Returns early once rows.wanted() is false.
     virtual void read(std::size_t part, PartRows& rows) = 0;
+    // Called on the reader's thread before it takes a part: false when it cannot
+    // read (its connection failed, say), which leaves the parts to the others.
+    virtual bool begin() noexcept { return true; }
     // Called on the reader's thread when no part is left for it: ends its read, so
     // that what it holds of the database goes at once.
     virtual void finished() noexcept {}

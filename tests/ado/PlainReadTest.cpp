@@ -4,7 +4,7 @@
 #include "ado/sqlite/Database.h"
 #include "ado/sqlite/PlainRead.h"
 #include "ado/sqlite/RowidRanges.h"
-#include "ado/sqlite/SqlTail.h"
+#include "ado/SqlTail.h"
 
 #include <limits>
 #include <optional>
@@ -103,14 +103,14 @@ TEST_F(TableFileTest, PlainReadRangesOverTheRowidNotAColumnOfItsName)
 
 TEST(SqlTailTest, FindsTheTableNameAtTheEndWithSQLitesQuotingRules)
 {
-    const auto tail = ado::sqlite::tableTail("select 'from x', \"y\" from [main].\"a \"\"b\"\"\" ; -- c");
+    const auto tail = ado::tableTail("select 'from x', \"y\" from [main].\"a \"\"b\"\"\" ; -- c");
     ASSERT_TRUE(tail);
     EXPECT_EQ(tail->schema, "main");
     EXPECT_EQ(tail->table, "a \"b\"");
-    EXPECT_FALSE(ado::sqlite::tableTail("select a from t where b = 'from t'"));
-    EXPECT_FALSE(ado::sqlite::tableTail("select a from t -- x\n where 1"));
-    EXPECT_FALSE(ado::sqlite::tableTail("select a from \"t"));
-    EXPECT_FALSE(ado::sqlite::tableTail("from"));
+    EXPECT_FALSE(ado::tableTail("select a from t where b = 'from t'"));
+    EXPECT_FALSE(ado::tableTail("select a from t -- x\n where 1"));
+    EXPECT_FALSE(ado::tableTail("select a from \"t"));
+    EXPECT_FALSE(ado::tableTail("from"));
 }
 
 // Ranges must cover every rowid, whatever the table holds, with no rowid in two.
@@ -121,8 +121,9 @@ void expectCoverEveryRowid(const std::vector<RowidRange>& ranges)
     EXPECT_EQ(ranges.back().last, std::numeric_limits<std::int64_t>::max());
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         EXPECT_LE(ranges[i].first, ranges[i].last) << "range " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(ranges[i].first, ranges[i - 1].last + 1) << "range " << i;
+        }
     }
 }
 

@@ -28,6 +28,7 @@ constexpr std::array kKeys = {
     Key{"Password", "password"},
     Key{"Connect Timeout", nullptr},
     Key{"Network Timeout", nullptr},
+    Key{"Readers", nullptr},
 };
 
 const Key& knownKey(std::string_view name)

@@ -1,43 +1,29 @@
 #include "Cursor.h"
 
-#include "ValueText.h"
+#include "RowValues.h"
 
 #include "ado/OleException.h"
 #include "ado/ValueSinks.h"
 
 namespace ado::postgres {
-namespace {
 
-// One column of the current row, converted to the column's kind and handed to
-// `sink`: a variant for reading by field, a packet for the provider.
-template <class Sink>
-void readColumn(const PGresult* row, int index, ServerType type, const std::string& name, const std::string& sql,
-                std::string& bytes, Sink& sink)
+ResultColumns describeColumns(const PGresult* result)
 {
-    if (PQgetisnull(row, 0, index)) {
-        sink.null();
-        return;
+    ResultColumns described;
+    const int count = PQnfields(result);
+    described.columns.reserve(std::size_t(count));
+    described.serverTypes.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const ColumnType type = columnType(PQftype(result, i), PQfmod(result, i));
+        ds::FieldDesc desc;
+        desc.name = PQfname(result, i);
+        desc.type = type.fieldType;
+        desc.size = type.size;
+        described.columns.push_back(std::move(desc));
+        described.serverTypes.push_back(type.serverType);
     }
-    const std::string_view text(PQgetvalue(row, 0, index), std::size_t(PQgetlength(row, 0, index)));
-    if (type == ServerType::Text) {
-        sink.text(text);
-        return;
-    }
-    const ValueText value(text, name, sql);
-    switch (type) {
-    case ServerType::Integer: sink.integer(value.integer()); break;
-    case ServerType::Float: sink.floating(value.floating()); break;
-    case ServerType::Boolean: sink.boolean(value.boolean()); break;
-    case ServerType::Bytes: sink.bytes(value.bytes(bytes)); break;
-    case ServerType::Date:
-    case ServerType::Time:
-    case ServerType::Timestamp:
-    case ServerType::TimestampWithZone: sink.dateTime(value.dateTime(type)); break;
-    case ServerType::Text: break; // read above
-    }
+    return described;
 }
-
-} // namespace
 
 Cursor::Cursor(ServerConnection& connection, std::string sql) : connection_(connection), sql_(std::move(sql))
 {
@@ -67,18 +53,9 @@ void Cursor::describeColumns(const PGresult* result)
 {
     if (!result)
         return;
-    const int count = PQnfields(result);
-    columns_.reserve(std::size_t(count));
-    serverTypes_.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const ColumnType type = columnType(PQftype(result, i), PQfmod(result, i));
-        ds::FieldDesc desc;
-        desc.name = PQfname(result, i);
-        desc.type = type.fieldType;
-        desc.size = type.size;
-        columns_.push_back(std::move(desc));
-        serverTypes_.push_back(type.serverType);
-    }
+    ResultColumns described = postgres::describeColumns(result);
+    columns_ = std::move(described.columns);
+    serverTypes_ = std::move(described.serverTypes);
 }
 
 ResultHandle Cursor::receive()

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "Cursor.h"
+#include "PartitionedRead.h"
 
 #include "ado/OleException.h"
 
@@ -67,6 +68,16 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
         connection_.fail(described.get(), Request::Query, text);
     if (PQnfields(described.get()) == 0)
         throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, text);
+    bool askedServer = false;
+    if (auto cursor = openInParts(connection_, parameters_, text, described.get(), readers_, openResults_, askedServer))
+        return cursor;
+    if (askedServer) { // which ended the statement prepared above
+        connection_.send(Request::Query, text,
+                         [&](PGconn* c) { return PQsendPrepare(c, "", text.c_str(), 0, nullptr); });
+        const ResultHandle again = connection_.onlyResult(text);
+        if (PQresultStatus(again.get()) != PGRES_COMMAND_OK)
+            connection_.fail(again.get(), Request::Query, text);
+    }
 
     connection_.send(Request::Query, text, [](PGconn* c) {
         return PQsendQueryPrepared(c, "", 0, nullptr, nullptr, nullptr, 0) && PQsetSingleRowMode(c);
@@ -77,6 +88,7 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
 std::int64_t Session::execute(std::string_view sql)
 {
     const std::string text = nonEmptyStatement(sql);
+    openResults_->readAllAhead(); // their readers' locks would hold a change of the table back
     connection_.readyForStatement();
     // One statement only (the extended protocol's rule), run as its own transaction.
     connection_.send(Request::Change, text, [&](PGconn* c) {

@@ -1,6 +1,6 @@
 #include "PlainRead.h"
 
-#include "SqlTail.h"
+#include "ado/SqlTail.h"
 
 #include "core/AsciiCase.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ado::sqlite {
+namespace ado {
 namespace {
 
 enum class Kind { Word, QuotedName, Literal, Symbol };
@@ -112,6 +112,7 @@ std::optional<TableTail> tableTail(std::string_view sql)
     if (!table)
         return std::nullopt;
     tail.table = *table;
+    tail.tableQuoted = found[n - 1].kind == Kind::QuotedName;
     tail.end = found[n - 1].end;
     --n;
     if (isSymbol(sql, found[n - 1], '.')) {
@@ -121,6 +122,7 @@ std::optional<TableTail> tableTail(std::string_view sql)
         if (!schema)
             return std::nullopt;
         tail.schema = *schema;
+        tail.schemaQuoted = found[n - 2].kind == Kind::QuotedName;
         n -= 2;
     }
     const Token& from = found[n - 1];
@@ -129,4 +131,4 @@ std::optional<TableTail> tableTail(std::string_view sql)
     return tail;
 }
 
-} // namespace ado::sqlite
+} // namespace ado

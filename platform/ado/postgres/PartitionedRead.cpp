@@ -1,0 +1,96 @@
+#include "PartitionedRead.h"
+
+#include "PlainRead.h"
+#include "RangeReader.h"
+#include "RowValues.h"
+#include "ServerStatement.h"
+
+#include "ado/OleException.h"
+#include "ado/ReaderCount.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ado::postgres {
+namespace {
+
+// As for a file: parts of at most about this much, several a reader.
+constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
+constexpr std::size_t kPartsPerReader = 4;
+constexpr std::size_t kMaxParts = 4096;
+// Past the last block a table can have.
+constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
+
+// Snapshot names are hexadecimal numbers and dashes; anything else is not put into a statement.
+bool isSnapshotName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-';
+    });
+}
+
+std::vector<BlockRange> blockRanges(std::uint64_t blocks, std::size_t parts)
+{
+    parts = std::size_t(std::clamp<std::uint64_t>(parts, 1, std::max<std::uint64_t>(blocks, 1)));
+    std::vector<BlockRange> ranges;
+    std::uint64_t first = 0;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::uint64_t end = blocks * part / parts;
+        ranges.push_back({first, end});
+        first = end;
+    }
+    ranges.push_back({first, kNoBlock}); // and blocks added since the table was looked at
+    return ranges;
+}
+
+} // namespace
+
+std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
+                                           const std::string& sql, const PGresult* described,
+                                           std::optional<std::size_t> readers,
+                                           const std::shared_ptr<OpenResults>& results, bool& askedServer)
+{
+    const std::optional<PlainRead> read = plainRead(connection, sql, described, askedServer);
+    if (!read)
+        return nullptr;
+    const std::size_t wanted = readers ? *readers : defaultReaders(read->bytes);
+    if (wanted == 0)
+        return nullptr;
+
+    auto shared = std::make_shared<RangeReader::Shared>();
+    shared->sql = sql;
+    shared->rangeSql = read->rangeSql;
+    shared->columns = describeColumns(described);
+    std::string snapshot;
+    std::unique_ptr<ServerConnection> exporter;
+    try {
+        exporter = std::make_unique<ServerConnection>(parameters);
+        runStatement(*exporter, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        if (wanted > 1) {
+            snapshot = firstValue(runStatement(*exporter, "SELECT pg_export_snapshot()").get());
+            if (!isSnapshotName(snapshot))
+                return nullptr;
+        }
+        if (!scansRange(*exporter, *read))
+            return nullptr;
+        RangeReader::prepareRange(*exporter, read->rangeSql);
+        // Within the snapshot, the statement must still give the columns the session described.
+        exporter->send(Request::Query, sql, [&](PGconn* c) { return PQsendDescribePrepared(c, "range"); });
+        const ResultHandle range = exporter->onlyResult(sql);
+        if (PQresultStatus(range.get()) != PGRES_COMMAND_OK || describeColumns(range.get()).columns != shared->columns.columns)
+            return nullptr;
+    } catch (const EOleException&) {
+        return nullptr; // the session reads it, and reports what is wrong
+    }
+    shared->ranges = blockRanges(read->blocks, std::min<std::size_t>(
+        std::max<std::uint64_t>(wanted * kPartsPerReader, read->bytes / kPartBytes + 1), kMaxParts));
+    const std::size_t parts = shared->ranges.size();
+
+    std::vector<std::unique_ptr<PartReader>> partReaders;
+    partReaders.push_back(std::make_unique<RangeReader>(std::move(exporter), shared));
+    for (std::size_t i = 1; i < std::min(wanted, parts); ++i)
+        partReaders.push_back(std::make_unique<RangeReader>(parameters, snapshot, shared));
+    return std::make_unique<PartitionedCursor>(shared->columns.columns, parts, std::move(partReaders), results);
+}
+
+} // namespace ado::postgres

@@ -1,0 +1,27 @@
+#pragma once
+#include "ConnectParameters.h"
+#include "ServerConnection.h"
+
+#include "ado/PartitionedCursor.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ado::postgres {
+
+// The result of `sql` (prepared and described on the session's `connection` as
+// `described`) read in parts over ranges of the table's blocks by readers of
+// its own, each on a connection made with `parameters`, all in REPEATABLE READ
+// under one exported snapshot; null where the session reads it as it comes
+// instead: a statement that is no plain read of one table, a server before
+// version 14, a table too small to pay for more connections (unless `readers`
+// is given), a snapshot that cannot be shared. Asking the server ends the
+// session's unnamed prepared statement: `askedServer` says so.
+std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
+                                           const std::string& sql, const PGresult* described,
+                                           std::optional<std::size_t> readers,
+                                           const std::shared_ptr<OpenResults>& results, bool& askedServer);
+
+} // namespace ado::postgres

@@ -1,0 +1,35 @@
+#pragma once
+#include "ServerConnection.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ado::postgres {
+
+// A SELECT of columns of every row of one ordinary table (no view, no inherited
+// or partitioned table), and nothing else: the server reads it with one
+// sequential scan of the table's blocks in order, so reading it over
+// consecutive ranges of blocks gives the same rows in the same order.
+struct PlainRead {
+    std::string rangeSql;    // the same statement for the rows of blocks $1 up to, not including, $2 (tids)
+    std::uint64_t blocks = 0; // the table's blocks when it was looked at
+    std::uint64_t bytes = 0;
+};
+
+// `sql` (prepared and described on `session` as `described`) as a plain read,
+// when its text ends in FROM and the table's name, every result column is a
+// column of that table and the server's plan is one sequential scan with no
+// condition; nothing for any other statement. Asking runs statements on the
+// session, which end its unnamed prepared statement: `askedServer` says so.
+std::optional<PlainRead> plainRead(ServerConnection& session, const std::string& sql, const PGresult* described,
+                                   bool& askedServer);
+
+// Whether the plan of the range statement on `connection` is the scan of a range
+// of the table's blocks, and nothing else.
+bool scansRange(ServerConnection& connection, const PlainRead& read);
+
+// A block as the first tid of it, for the range statement: "(12,0)".
+std::string blockTid(std::uint64_t block);
+
+} // namespace ado::postgres

@@ -1,0 +1,127 @@
+#include "RangeReader.h"
+
+#include "PlainRead.h"
+#include "ServerStatement.h"
+
+#include "ado/OleException.h"
+#include "dataset/RowCodec.h"
+
+#include <bit>
+
+namespace ado::postgres {
+namespace {
+
+constexpr const char* kRangeStatement = "range";
+
+// Writes one value after another at `out`, converted to its column's kind.
+struct RowSink {
+    char*& out;
+    void null() { out = ds::rowcodec::putNull(out); }
+    void text(std::string_view text) { out = ds::rowcodec::putText(out, text); }
+    void integer(std::int64_t value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value)); }
+    void floating(double value) { out = ds::rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value)); }
+    void boolean(bool value) { out = ds::rowcodec::putBoolean(out, value); }
+    void dateTime(core::DateTime value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value.microseconds)); }
+    void bytes(std::string_view data) { out = ds::rowcodec::putText(out, data); }
+};
+
+} // namespace
+
+RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared)
+    : connection_(std::move(connection)), shared_(std::move(shared))
+{
+}
+
+RangeReader::RangeReader(ConnectParameters parameters, std::string snapshot, std::shared_ptr<const Shared> shared)
+    : parameters_(std::move(parameters)), snapshot_(std::move(snapshot)), shared_(std::move(shared))
+{
+}
+
+void RangeReader::prepareRange(ServerConnection& connection, const std::string& rangeSql)
+{
+    connection.send(Request::Query, rangeSql,
+                    [&](PGconn* c) { return PQsendPrepare(c, kRangeStatement, rangeSql.c_str(), 2, nullptr); });
+    const ResultHandle prepared = connection.onlyResult(rangeSql);
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        connection.fail(prepared.get(), Request::Query, rangeSql);
+}
+
+bool RangeReader::begin() noexcept
+{
+    if (connection_)
+        return true;
+    try {
+        connection_ = std::make_unique<ServerConnection>(*parameters_);
+        runStatement(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        runStatement(*connection_, "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'");
+        prepareRange(*connection_, shared_->rangeSql);
+        return true;
+    } catch (...) {
+        // The snapshot is gone once every part was read (its exporter has ended), or the
+        // server refused another connection: the other readers read the parts.
+        connection_.reset();
+        return false;
+    }
+}
+
+void RangeReader::read(std::size_t part, PartRows& rows)
+{
+    ServerConnection& connection = *connection_;
+    const BlockRange& range = shared_->ranges.at(part);
+    const std::string first = blockTid(range.first);
+    const std::string end = blockTid(range.end);
+    const char* values[] = {first.c_str(), end.c_str()};
+    const std::string& sql = shared_->sql;
+    connection.send(Request::Query, sql, [&](PGconn* c) {
+        return PQsendQueryPrepared(c, kRangeStatement, 2, values, nullptr, nullptr, 0) && PQsetSingleRowMode(c);
+    });
+    for (;;) {
+        if (!rows.wanted()) {
+            connection.abandon(); // reading on would take every row; the server ends the statement with the connection
+            return;
+        }
+        const ResultHandle result = connection.nextResult(sql);
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            writeRow(result.get(), rows);
+            continue;
+        }
+        if (status != PGRES_TUPLES_OK)
+            connection.fail(result.get(), Request::Query, sql);
+        while (connection.nextResult(sql)) {
+        }
+        return;
+    }
+}
+
+void RangeReader::writeRow(const PGresult* row, PartRows& rows)
+{
+    const ResultColumns& described = shared_->columns;
+    const int count = int(described.columns.size());
+    std::size_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes += std::size_t(PQgetlength(row, 0, i)) + ds::rowcodec::kMaxVarint;
+    char* out = rows.beginRow(bytes);
+    RowSink sink{out};
+    for (int i = 0; i < count; ++i) {
+        const ds::FieldDesc& column = described.columns[std::size_t(i)];
+        try {
+            readColumn(row, i, described.serverTypes[std::size_t(i)], column.name, shared_->sql, bytes_, sink);
+        } catch (const EOleException&) {
+            rows.valueFailed(std::size_t(i), std::current_exception());
+            sink.null();
+        }
+    }
+    rows.endRow(out);
+}
+
+void RangeReader::finished() noexcept
+{
+    try {
+        if (connection_ && connection_->handle())
+            runStatement(*connection_, "COMMIT");
+    } catch (...) { // the transaction ends with the connection, which goes with the cursor
+    }
+}
+
+} // namespace ado::postgres

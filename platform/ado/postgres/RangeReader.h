@@ -1,0 +1,58 @@
+#pragma once
+#include "ConnectParameters.h"
+#include "RowValues.h"
+#include "ServerConnection.h"
+
+#include "ado/PartitionedCursor.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ado::postgres {
+
+// Blocks of a table from `first` up to, not including, `end`.
+struct BlockRange {
+    std::uint64_t first;
+    std::uint64_t end;
+};
+
+// Reads parts of a plain read, each a range of the table's blocks, over a
+// connection of its own in a REPEATABLE READ transaction under the snapshot the
+// first reader exported, so that every reader sees the same rows. Errors name
+// the statement as the program gave it.
+class RangeReader final : public PartReader {
+public:
+    struct Shared {
+        std::string sql;      // the program's statement
+        std::string rangeSql; // the same over a range of blocks
+        std::vector<BlockRange> ranges;
+        ResultColumns columns;
+    };
+
+    // The reader whose connection exported the snapshot; it is in its transaction
+    // and has the range statement prepared.
+    RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared);
+    // A reader that connects, takes up `snapshot` and prepares the range statement on its own thread.
+    RangeReader(ConnectParameters parameters, std::string snapshot, std::shared_ptr<const Shared> shared);
+
+    bool begin() noexcept override;
+    void read(std::size_t part, PartRows& rows) override;
+    void finished() noexcept override;
+
+    // Prepares the range statement on a connection in the snapshot's transaction.
+    static void prepareRange(ServerConnection& connection, const std::string& rangeSql);
+
+private:
+    void writeRow(const PGresult* row, PartRows& rows);
+
+    std::unique_ptr<ServerConnection> connection_;
+    std::optional<ConnectParameters> parameters_; // for a reader that connects itself
+    std::string snapshot_;
+    std::shared_ptr<const Shared> shared_;
+    std::string bytes_; // a decoded bytea
+};
+
+} // namespace ado::postgres

@@ -1,0 +1,218 @@
+#include "ProviderFixture.h"
+
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+using core::Variant;
+using pgtest::errorOf;
+
+// A plain read of a table read over ranges of its blocks by several connections
+// under one snapshot must give exactly what one connection gives.
+class PartitionedQueryOverServer : public pgtest::ProviderFixture {
+protected:
+    PartitionedQueryOverServer() { connection.SetConnectionString(database.connectionString() + ";Readers=4"); }
+
+    std::unique_ptr<ado::TADOQuery> openQuery(std::string_view sql)
+    {
+        auto opened = std::make_unique<ado::TADOQuery>();
+        opened->SetConnection(&connection);
+        opened->SQL().Add(sql);
+        opened->Open();
+        return opened;
+    }
+    std::string packetOf(std::string_view sql)
+    {
+        auto opened = openQuery(sql);
+        ds::TDataSetProvider provider;
+        provider.SetDataSet(opened.get());
+        return std::string(provider.Data().bytes());
+    }
+    std::vector<Variant> valuesOf(std::string_view sql)
+    {
+        auto opened = openQuery(sql);
+        std::vector<Variant> values;
+        for (; !opened->Eof(); opened->Next())
+            for (std::size_t c = 0; c < opened->FieldCount(); ++c)
+                values.push_back(opened->Fields(c).Value());
+        return values;
+    }
+    // Rows of many blocks, of every kind the provider reads, with nulls.
+    void createMixedTable()
+    {
+        database.direct().exec("create table t(id integer, name varchar(20), qty bigint, price numeric(10,2),"
+                               " made timestamp, ok boolean, raw bytea, note text);"
+                               "insert into t select i, case when i % 7 = 0 then null else '品' || i end,"
+                               " case when i % 13 = 0 then null else i * 3 end, i / 4.0,"
+                               " timestamp '2024-01-02 03:04:05' + i * interval '1 second', i % 2 = 0,"
+                               " case when i % 5 = 0 then decode(md5(i::text), 'hex') end,"
+                               " case when i % 17 = 0 then repeat('z', 3000) else i::text end"
+                               " from generate_series(1, 20000) i");
+    }
+};
+
+constexpr const char* kWholeTable = "select id, name, qty, price, made, ok, raw, note from t";
+constexpr const char* kOneReader = "select id, name, qty, price, made, ok, raw, note from t where true";
+
+TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
+{
+    createMixedTable();
+    EXPECT_EQ(openQuery(kWholeTable)->Readers(), 4u);
+    EXPECT_EQ(openQuery(kOneReader)->Readers(), 1u);
+    EXPECT_EQ(packetOf(kWholeTable), packetOf(kOneReader));
+    EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader));
+}
+
+struct ReadCase {
+    const char* name;
+    const char* setup;
+    const char* sql;
+    bool inParts;
+};
+
+// Only a statement that reads columns of every row of one ordinary table with one
+// sequential scan is read in parts; everything else as one reader reads it.
+const ReadCase kReadCases[] = {
+    {"TheTable", "", "select id, name from t", true},
+    {"InItsSchemaQuotedWithASemicolon", "", "select * from public.\"t\";", true},
+    {"AView", "create view v as select * from t", "select id from v", false},
+    {"Distinct", "", "select distinct ok from t", false},
+    {"ACondition", "", "select id from t where id > 5", false},
+    {"AnOrder", "", "select id from t order by id", false},
+    {"ALimit", "", "select id from t limit 5", false},
+    {"AnExpression", "", "select id + 1 from t", false},
+    {"AFunctionOfTheRows", "", "select id, random() from t", false},
+    {"AJoin", "create table u(x integer)", "select t.id from u, t", false},
+    {"AnInheritedTable", "create table child() inherits (t)", "select id from t", false},
+    {"APartitionedTable",
+     "create table p(id integer) partition by range (id); create table p1 partition of p for values from (0) to (10);"
+     " insert into p values (1)",
+     "select id from p", false},
+    {"ATableOfTheNameInAnotherSchema", "create schema other; create table other.t as select id from t",
+     "select id from other.t", true},
+    {"AnUpperCaseNameInQuotes", "create table \"T\"(id integer); insert into \"T\" select 1 from t",
+     "select id from \"T\"", true},
+};
+
+class PlainReadOverServer : public PartitionedQueryOverServer, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(PlainReadOverServer, ReadsInPartsOnlyAPlainReadOfOneTable)
+{
+    const ReadCase& c = GetParam();
+    createMixedTable();
+    if (*c.setup)
+        database.direct().exec(c.setup);
+    EXPECT_EQ(openQuery(c.sql)->Readers(), c.inParts ? 4u : 1u) << c.sql;
+    // Either way the rows are those of one reader.
+    const std::string text = c.sql;
+    if (c.inParts)
+        EXPECT_EQ(valuesOf(c.sql), valuesOf(text.substr(0, text.find(';')) + " where true"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, PlainReadOverServer, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PartitionedQueryOverServer, AValueThatDoesNotConvertFailsWhereOneReaderFailsIt)
+{
+    createMixedTable();
+    database.direct().exec("update t set made = 'infinity' where id = 15000");
+    const std::string message = errorOf([&] { packetOf(kOneReader); });
+    EXPECT_NE(message, "");
+    EXPECT_EQ(errorOf([&] { packetOf(kWholeTable); }), message);
+
+    auto parts = openQuery(kWholeTable);
+    auto single = openQuery(kOneReader);
+    int rows = 0;
+    for (; !single->Eof(); single->Next(), parts->Next(), ++rows) {
+        if (single->FieldByName("id").AsString() == "15000") {
+            EXPECT_EQ(errorOf([&] { parts->FieldByName("made").Value(); }), message);
+            EXPECT_EQ(parts->FieldByName("name").Value(), single->FieldByName("name").Value());
+            continue;
+        }
+        for (std::size_t c = 0; c < single->FieldCount(); ++c)
+            ASSERT_EQ(parts->Fields(c).Value(), single->Fields(c).Value()) << "row " << rows << ", column " << c;
+    }
+    EXPECT_EQ(rows, 20000);
+    EXPECT_TRUE(parts->Eof());
+}
+
+// Readers of a query closed early stop, and their connections go.
+TEST_F(PartitionedQueryOverServer, AQueryClosedEarlyEndsItsReadersAndTheirConnections)
+{
+    createMixedTable();
+    const auto connections = [&] {
+        return std::stoi(database.direct().scalar("select count(*) from pg_stat_activity where datname = '"
+                                                  + database.name() + "' and pid <> pg_backend_pid()"));
+    };
+    for (int rows : {0, 1, 5000}) {
+        auto opened = openQuery(kWholeTable);
+        for (int i = 0; i < rows; ++i)
+            opened->Next();
+    }
+    // The session's own connection stays; the readers' go (the server notes it a moment later).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (connections() > 1 && std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(connections(), 1);
+}
+
+// Another session commits without pause: every load holds one committed state,
+// never rows of two. Each commit gives every row the next generation.
+TEST_F(PartitionedQueryOverServer, EveryLoadReadsOneCommittedStateWhileAnotherSessionCommits)
+{
+    database.direct().exec("create table g(id integer, gen integer, pad text);"
+                           "insert into g select i, 0, repeat('x', 200) from generate_series(1, 20000) i");
+    std::atomic<bool> stop = false;
+    std::atomic<int> commits = 0;
+    std::thread committer([&] {
+        pgtest::DirectConnection writer(database.server(), database.name());
+        while (!stop) {
+            writer.exec("update g set gen = gen + 1");
+            ++commits;
+        }
+    });
+    std::set<std::string> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+        for (int i = 0; (i < 20 || seen.size() < 5) && std::chrono::steady_clock::now() < deadline; ++i) {
+            auto opened = openQuery("select id, gen from g");
+            ASSERT_EQ(opened->Readers(), 4u);
+            std::map<std::string, int> generations;
+            int rows = 0;
+            for (; !opened->Eof(); opened->Next(), ++rows)
+                ++generations[opened->FieldByName("gen").AsString()];
+            ASSERT_EQ(rows, 20000);
+            ASSERT_EQ(generations.size(), 1u) << "load " << i << " mixes generations "
+                                              << generations.begin()->first << " and " << generations.rbegin()->first;
+            seen.insert(generations.begin()->first);
+        }
+    } catch (...) {
+        stop = true;
+        committer.join();
+        throw;
+    }
+    stop = true;
+    committer.join();
+    EXPECT_GE(seen.size(), 5u) << "too few commits fell between the loads (" << commits << " commits)";
+}
+
+// A change made while a result is open waits for none of its readers, and the result does not see it.
+TEST_F(PartitionedQueryOverServer, AChangeWhileAResultIsOpenIsNotSeenByIt)
+{
+    createMixedTable();
+    auto opened = openQuery(kWholeTable);
+    EXPECT_EQ(execute("update t set name = 'changed'"), 20000);
+    int rows = 0;
+    for (; !opened->Eof(); opened->Next(), ++rows)
+        ASSERT_NE(opened->FieldByName("name").AsString(), "changed") << "row " << rows;
+    EXPECT_EQ(rows, 20000);
+}
+
+} // namespace
