@@ -7,7 +7,9 @@
 
 #include "ado/ADOConnection.h"
 #include "ado/ADOQuery.h"
+#include "ado/ConnectionString.h"
 #include "app/Form1.h"
+#include "core/AsciiCase.h"
 #include "data/ItemQuery.h"
 #include "dataset/ClientDataSet.h"
 #include "ui/Button.h"
@@ -101,6 +103,13 @@ void readWith(ado::TADOConnection& connection, const std::string& given, std::op
     connection.Open();
 }
 
+// Whether the connection's provider reads with as many connections as it is told (Readers=N).
+bool takesReaders(const std::string& given)
+{
+    const std::string provider = ado::ConnectionString::parse(given).value("Provider").value_or("");
+    return core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0") || core::sameTextAscii(provider, "PostgreSQL");
+}
+
 // How many connections read the item query's result on `connection`.
 std::size_t readersOf(ado::TADOConnection& connection)
 {
@@ -124,6 +133,7 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
         QTableView* view = form->DBGrid1->view();
         ado::TADOConnection& connection = *form->ADOConnection1;
         const std::string given = connection.ConnectionString(); // with its password: not opened yet
+        const bool inParts = takesReaders(given);
 
         for (int i = 1; i <= repeat; ++i) {
             const std::string run = ", run " + std::to_string(i) + " of " + std::to_string(repeat);
@@ -135,7 +145,7 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             result.payloadBytes = scanned.payloadBytes;
             if (i == 1) { // after the scan, whose errors say more about a database that is none
                 step = "opening the database";
-                readWith(connection, given, readers);
+                readWith(connection, given, inParts ? readers : std::nullopt);
                 result.readers = readersOf(connection);
             }
 
@@ -161,6 +171,8 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             result.rowByRowCacheBytes = form->cd1->CacheBytes();
             checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
 
+            if (!inParts)
+                continue; // one connection is all it ever reads with
             readWith(connection, given, 1);
             step = "the bulk load (查詢 New) with one reader";
             progress("bulk load, one reader" + run);
@@ -173,6 +185,10 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             readWith(connection, given, readers);
         }
 
+        if (!inParts) {
+            result.bulkOneReader = result.bulk;
+            result.rowByRowOneReader = result.rowByRow;
+        }
         step = "the row-by-row load (查詢)";
         progress("row-by-row load, memory");
         const LoadMemory rowByRow = memoryOfLoad(*form, *form->Button1);
@@ -207,7 +223,9 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, std
             throw BenchError("the scan of '" + shown + "' cannot start: " + error.what());
         }
         result.scanMode = scan->mode();
+        result.serverName = scan->serverName();
         result.serverVersion = scan->serverVersion();
+        result.driver = scan->driver();
         measureLoads(result, *scan, shown, repeat, readers, progress, [](std::string message) { return message; });
         return result;
     }

@@ -121,8 +121,9 @@ void expectCoverEveryRowid(const std::vector<RowidRange>& ranges)
     EXPECT_EQ(ranges.back().last, std::numeric_limits<std::int64_t>::max());
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         EXPECT_LE(ranges[i].first, ranges[i].last) << "range " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(ranges[i].first, ranges[i - 1].last + 1) << "range " << i;
+        }
     }
 }
 

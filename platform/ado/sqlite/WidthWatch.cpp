@@ -73,8 +73,8 @@ std::optional<std::size_t> WidthWatch::newTooLong(sqlite3* db, bool inserted, co
         failure_ = rc;
         return std::nullopt;
     }
-    // No more bytes than the width means no more characters either.
-    if (sqlite3_value_type(value) == SQLITE_NULL || std::size_t(sqlite3_value_bytes(value)) <= column.width)
+    // No more bytes than the width means no more characters either (a null has none).
+    if (std::size_t(sqlite3_value_bytes(value)) <= column.width)
         return std::nullopt;
     const std::size_t length = storedLength(value);
     if (length <= column.width)
