@@ -84,9 +84,10 @@ std::string usage()
            "                    measure the database that this connection string names\n"
            "                    instead, as itemload's ITEMLOAD_CONNECTION would: the\n"
            "                    window opens it, and the scan of a PostgreSQL database\n"
-           "                    reads the item query in libpq's single-row mode; its\n"
-           "                    Provider is PostgreSQL or Microsoft.Jet.OLEDB.4.0, its\n"
-           "                    Password is shown nowhere\n"
+           "                    reads the item query in libpq's single-row mode, of an\n"
+           "                    ODBC one in blocks of rows through the same driver; its\n"
+           "                    Provider is PostgreSQL, ODBC or Microsoft.Jet.OLEDB.4.0,\n"
+           "                    its password (Password, PWD) is shown nowhere\n"
            "  --rows N[,N...]   sizes of the generated databases, at most "
            + std::to_string(gendb::kMaxGeneratedRows)
            + "\n"

@@ -2,9 +2,11 @@
 
 #include "BenchError.h"
 #include "DatabaseCheck.h"
+#include "OdbcScan.h"
 #include "ServerScan.h"
 
 #include "ado/OleException.h"
+#include "ado/odbc/DriverSettings.h"
 #include "core/AsciiCase.h"
 
 #include <filesystem>
@@ -24,6 +26,9 @@ ConnectionTarget connectionTarget(const std::string& connectionString)
     const std::string source = target.settings.value("Data Source").value_or("");
     const std::string catalog = target.settings.value("Initial Catalog").value_or("");
     target.name = catalog.empty() ? source : source + "/" + catalog;
+    // An ODBC database by the name its provider's messages give it.
+    if (core::sameTextAscii(target.settings.value("Provider").value_or(""), "ODBC"))
+        target.name = ado::odbc::databaseLabel(target.settings);
     if (target.name.empty())
         target.name = target.shown;
     return target;
@@ -34,6 +39,8 @@ std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
     const std::string provider = target.settings.value("Provider").value_or("");
     if (core::sameTextAscii(provider, "PostgreSQL"))
         return std::make_unique<ServerScan>(target.settings);
+    if (core::sameTextAscii(provider, "ODBC"))
+        return std::make_unique<OdbcScan>(target.settings);
     if (core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0")) {
         const std::string source = target.settings.value("Data Source").value_or("");
         if (source.empty())
@@ -42,7 +49,7 @@ std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
         return std::make_unique<FileScan>(std::filesystem::absolute(source), source);
     }
     throw BenchError("no scan to measure against for the provider '" + provider
-                     + "': the bench knows PostgreSQL and Microsoft.Jet.OLEDB.4.0");
+                     + "': the bench knows PostgreSQL, ODBC and Microsoft.Jet.OLEDB.4.0");
 }
 
 } // namespace bench

@@ -15,14 +15,20 @@ public:
     virtual ScanResult run() = 0;
     // How it reads, as the report names it.
     virtual std::string mode() const = 0;
-    // The version of the server read from, e.g. "15.5"; none for a file.
+    // The product and version of the server read from, e.g. "PostgreSQL" and "15.5";
+    // none for a file.
+    virtual std::optional<std::string> serverName() const { return std::nullopt; }
     virtual std::optional<std::string> serverVersion() const { return std::nullopt; }
+    // The ODBC driver read through, its file and version; none for the other providers.
+    virtual std::optional<std::string> driver() const { return std::nullopt; }
 };
 
 // scanItems on a database file.
 class FileScan final : public ItemScan {
 public:
-    FileScan(std::filesystem::path file, std::string shownPath) : file_(std::move(file)), shown_(std::move(shownPath)) {}
+    FileScan(std::filesystem::path file, std::string shownPath) : file_(std::move(file)), shown_(std::move(shownPath))
+    {
+    }
     ScanResult run() override { return scanItems(file_, shown_); }
     std::string mode() const override { return "sqlite3_step"; }
 

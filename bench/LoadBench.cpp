@@ -165,7 +165,9 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
             throw BenchError("the scan of '" + shown + "' cannot start: " + error.what());
         }
         result.scanMode = scan->mode();
+        result.serverName = scan->serverName();
         result.serverVersion = scan->serverVersion();
+        result.driver = scan->driver();
         measureLoads(result, *scan, shown, repeat, progress, [](std::string message) { return message; });
         return result;
     }

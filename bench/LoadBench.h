@@ -25,8 +25,10 @@ struct MeasuredDatabase {
 struct DatabaseResult {
     std::string database; // the file's absolute path, or the connection string without its password
     std::optional<gendb::ItemShape> shape;
-    std::string scanMode;                     // as ItemScan::mode() names it
-    std::optional<std::string> serverVersion; // for a server
+    std::string scanMode; // as ItemScan::mode() names it
+    std::optional<std::string> serverName; // for a server
+    std::optional<std::string> serverVersion;
+    std::optional<std::string> driver; // for an ODBC driver
     std::size_t rows = 0;
     std::uint64_t payloadBytes = 0;
     Samples scan;

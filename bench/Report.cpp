@@ -149,7 +149,21 @@ std::string scanModeText(const std::string& mode)
     if (mode == "libpq single-row")
         return "the item query on a connection of its own in libpq's single-row mode (PQsetSingleRowMode), "
                "each value's text and length read";
+    if (mode == "ODBC block fetch")
+        return "the item query on a connection of its own through the same ODBC driver, its rows fetched in "
+               "blocks into bound arrays, each value's text and length read";
     return mode;
+}
+
+// " (PostgreSQL 15.5)", " (MariaDB 10.11.000019, ODBC driver libmaodbc.so 03.01.0015)", or nothing for a file.
+std::string serverText(const DatabaseResult& r)
+{
+    if (!r.serverName)
+        return {};
+    std::string text = " (" + *r.serverName + (r.serverVersion ? " " + *r.serverVersion : std::string());
+    if (r.driver)
+        text += ", ODBC driver " + *r.driver;
+    return text + ")";
 }
 
 // The databases the user gave, which the tables show as shape "-", and the scans' modes.
@@ -159,8 +173,7 @@ std::string givenDatabases(const BenchReport& report)
     std::vector<std::string> modes;
     for (const DatabaseResult& r : report.results) {
         if (!r.shape)
-            lines += "database: " + r.database + (r.serverVersion ? " (PostgreSQL " + *r.serverVersion + ")" : "")
-                     + "\n";
+            lines += "database: " + r.database + serverText(r) + "\n";
         if (std::find(modes.begin(), modes.end(), r.scanMode) == modes.end())
             modes.push_back(r.scanMode);
     }
@@ -274,8 +287,10 @@ void printJson(std::ostream& out, const BenchReport& report)
         const DatabaseResult& r = report.results[i];
         out << (i ? ", " : "") << "{\"database\": " << jsonString(r.database) << ", \"shape\": "
             << (r.shape ? jsonString(shapeLabel(r)) : std::string("null"))
-            << ", \"scan_mode\": " << jsonString(r.scanMode) << ", \"server_version\": "
-            << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"rows\": " << r.rows
+            << ", \"scan_mode\": " << jsonString(r.scanMode) << ", \"server\": "
+            << (r.serverName ? jsonString(*r.serverName) : std::string("null")) << ", \"server_version\": "
+            << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"odbc_driver\": "
+            << (r.driver ? jsonString(*r.driver) : std::string("null")) << ", \"rows\": " << r.rows
             << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
             << jsonFigure("bulk", r.bulk, r.rows) << ", " << jsonFigure("row_by_row", r.rowByRow, r.rows)
             << ", \"bulk_vs_scan\": " << jsonRatio(ratio(r.bulk.median(), r.scan.median()))

@@ -22,6 +22,7 @@ public:
 
     ScanResult run() override;
     std::string mode() const override { return "libpq single-row"; }
+    std::optional<std::string> serverName() const override { return "PostgreSQL"; }
     std::optional<std::string> serverVersion() const override;
 
 private:

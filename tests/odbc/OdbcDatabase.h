@@ -36,6 +36,8 @@ public:
     // How the provider names the database in its messages.
     std::string label() const;
 
+    // Makes the test's own connection anew, for a server started again.
+    void reconnect() { direct_.reset(); }
     // Statements and rows on a connection of the test's own.
     void exec(std::string_view sql);
     Rows rows(std::string_view sql);

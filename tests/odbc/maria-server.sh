@@ -39,8 +39,11 @@ create() {
     chmod 0755 "$folder"
     # A fresh password each time, so that nothing can rely on it.
     as_server sh -c "umask 022 && od -An -N12 -tx1 /dev/urandom | tr -d ' \n' > '$folder/password'"
-    as_server mariadb-install-db --no-defaults --datadir="$folder/data" --auth-root-authentication-method=socket \
-        --skip-test-db --skip-name-resolve >"$folder/install.log" 2>&1 \
+    # A temporary folder of its own: a starting server clears its temporary folder of its
+    # kind's files, which would take those of another server starting beside it.
+    as_server mkdir -p "$folder/tmp"
+    as_server mariadb-install-db --no-defaults --datadir="$folder/data" --tmpdir="$folder/tmp" \
+        --auth-root-authentication-method=socket --skip-test-db --skip-name-resolve >"$folder/install.log" 2>&1 \
         || { cat "$folder/install.log" >&2; exit 1; }
     local password
     password=$(cat "$folder/password")
@@ -60,11 +63,13 @@ start() {
         network=(--port="$port" --bind-address=127.0.0.1)
     fi
     rm -f "$folder/mysqld.pid"
+    # Commits reach the operating system at once (a killed server keeps them) but the disk
+    # only each second: the tests kill servers, never the machine.
     as_server sh -c 'exec "$@" >>"'"$folder"'/server.log" 2>&1 </dev/null &' sh \
-        /usr/sbin/mariadbd --no-defaults --datadir="$folder/data" --socket="$folder/mysqld.sock" \
+        /usr/sbin/mariadbd --no-defaults --datadir="$folder/data" --tmpdir="$folder/tmp" --socket="$folder/mysqld.sock" \
         --pid-file="$folder/mysqld.pid" --log-error="$folder/error.log" --init-file="$folder/init.sql" \
         "${network[@]}" --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-        --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=0 \
+        --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 \
         --skip-log-bin --max-connections=100 --local-infile=0
     # Up once it has its pid file and answers on its socket.
     for ((i = 0; i < bound; ++i)); do

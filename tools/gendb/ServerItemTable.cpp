@@ -1,6 +1,7 @@
 #include "ServerItemTable.h"
 
 #include "CopyText.h"
+#include "OdbcItemTable.h"
 #include "ServerLogin.h"
 #include "TableDefinition.h"
 
@@ -84,8 +85,10 @@ void copyRows(ServerConnection& connection, const TableDefinition& definition, s
 std::string writeRows(const std::string& connectionString, std::size_t count, const RowMaker& makeRow,
                       const TableOptions& options, Overwrite overwrite, const RowsWritten& progress)
 {
-    const TableDefinition definition(options);
     const ado::ConnectionString settings = serverSettings(connectionString);
+    if (namesOdbc(settings))
+        return writeOdbcItems(settings, count, makeRow, options, overwrite, progress);
+    const TableDefinition definition(options);
     const auto connection = connectToServer(settings);
     const std::string database = connection->database();
     try {
@@ -116,9 +119,8 @@ std::string writeRows(const std::string& connectionString, std::size_t count, co
 std::string writeServerItems(const std::string& connectionString, const std::vector<ItemRow>& rows,
                              const TableOptions& options, Overwrite overwrite)
 {
-    return writeRows(
-        connectionString, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options, overwrite,
-        {});
+    return writeRows(connectionString, rows.size(), [&rows](std::size_t i, ItemRow& row) { row = rows[i]; }, options,
+                     overwrite, {});
 }
 
 std::string generateServerItems(const std::string& connectionString, std::size_t count, std::uint64_t seed,
@@ -129,8 +131,8 @@ std::string generateServerItems(const std::string& connectionString, std::size_t
                          + std::to_string(count));
     return writeRows(
         connectionString, count,
-        [seed, shape = options.shape](std::size_t i, ItemRow& row) { generateItemInto(i, seed, row, shape); },
-        options, overwrite, progress);
+        [seed, shape = options.shape](std::size_t i, ItemRow& row) { generateItemInto(i, seed, row, shape); }, options,
+        overwrite, progress);
 }
 
 } // namespace gendb

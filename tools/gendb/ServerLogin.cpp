@@ -17,10 +17,15 @@ ado::ConnectionString serverSettings(const std::string& connectionString)
                          + error.what() + ")");
     }
     const std::string provider = settings.value("Provider").value_or("");
-    if (!core::sameTextAscii(provider, "PostgreSQL"))
-        throw GenDbError("the connection string must name Provider=PostgreSQL, not "
+    if (!core::sameTextAscii(provider, "PostgreSQL") && !namesOdbc(settings))
+        throw GenDbError("the connection string must name Provider=PostgreSQL or Provider=ODBC, not "
                          + (provider.empty() ? std::string("no provider") : "'" + provider + "'"));
     return settings;
+}
+
+bool namesOdbc(const ado::ConnectionString& settings)
+{
+    return core::sameTextAscii(settings.value("Provider").value_or(""), "ODBC");
 }
 
 std::string shownConnectionString(const ado::ConnectionString& settings)

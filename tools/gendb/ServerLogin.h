@@ -9,12 +9,15 @@
 namespace gendb {
 
 // The providers whose databases the generator writes into.
-inline constexpr std::string_view kWrittenProviders[] = {"PostgreSQL"};
+inline constexpr std::string_view kWrittenProviders[] = {"PostgreSQL", "ODBC"};
 
-// The settings of a connection string to a PostgreSQL database. Throws GenDbError,
-// which never quotes the string (it may hold a password), unless it parses and
-// names Provider=PostgreSQL.
+// The settings of a connection string to a PostgreSQL database or an ODBC one. Throws
+// GenDbError, which never quotes the string (it may hold a password), unless it parses
+// and names one of kWrittenProviders.
 ado::ConnectionString serverSettings(const std::string& connectionString);
+
+// True when the settings name Provider=ODBC.
+bool namesOdbc(const ado::ConnectionString& settings);
 
 // The settings without Password, as a connection string again: fit to be shown.
 std::string shownConnectionString(const ado::ConnectionString& settings);

@@ -15,15 +15,29 @@ std::string_view defaultType(ItemShape shape, std::size_t column)
 
 constexpr std::string_view kKeySuffix = " PRIMARY KEY";
 
+std::string quotedName(std::string_view name, char quote)
+{
+    if (quote == '"')
+        return core::doubleQuoted(name);
+    std::string text(1, quote);
+    for (char c : name) {
+        if (c == quote)
+            text.push_back(quote);
+        text.push_back(c);
+    }
+    text.push_back(quote);
+    return text;
+}
+
 bool endsWithKey(std::string_view type)
 {
     return type.size() >= kKeySuffix.size()
-           && core::sameTextAscii(type.substr(type.size() - kKeySuffix.size()), kKeySuffix);
+        && core::sameTextAscii(type.substr(type.size() - kKeySuffix.size()), kKeySuffix);
 }
 
 } // namespace
 
-TableDefinition::TableDefinition(const TableOptions& options) : table(core::doubleQuoted(options.tableName))
+TableDefinition::TableDefinition(const TableOptions& options, char quote) : table(quotedName(options.tableName, quote))
 {
     std::vector<std::string_view> names(options.columnNames.begin(), options.columnNames.end());
     if (names.empty())
@@ -38,8 +52,9 @@ TableDefinition::TableDefinition(const TableOptions& options) : table(core::doub
     create = "CREATE TABLE " + table + " (";
     createWithoutKey = create;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string_view type = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
-        columns.push_back(core::doubleQuoted(names[i]));
+        std::string_view type
+            = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
+        columns.push_back(quotedName(names[i], quote));
         const std::string_view separator = i == 0 ? "" : ", ";
         create.append(separator).append(columns.back());
         createWithoutKey.append(separator).append(columns.back());

@@ -204,6 +204,44 @@ void DriverConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, Request re
                         deciding ? deciding->nativeError : 0, sql);
 }
 
+void DriverConnection::refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql)
+{
+    if (rc != SQL_SUCCESS_WITH_INFO)
+        return;
+    for (const Diagnostic& record : diagnosticsOf(SQL_HANDLE_STMT, statement))
+        if (record.state == "01004" || record.state.substr(0, 2) == "22")
+            refuse(refusedChangeMessage(database(), record.message), sql);
+}
+
+void DriverConnection::refuseServerWarnings(const std::string& sql)
+{
+    const std::string_view query = dialect_->warningsQuery();
+    if (query.empty())
+        return;
+    StatementHandle statement = newStatement();
+    SQLHSTMT handle = statement.get();
+    std::u16string wideQuery = toUtf16(query);
+    const SQLRETURN rc
+        = watched(sql, [&] { return SQLExecDirectW(handle, wide(wideQuery), SQLINTEGER(wideQuery.size())); });
+    if (!SQL_SUCCEEDED(rc))
+        fail(SQL_HANDLE_STMT, handle, Request::Change, sql);
+    // Each row: Level, Code, Message. A note changes nothing; a warning says a value was cut or changed.
+    while (SQL_SUCCEEDED(SQLFetch(handle))) {
+        SQLWCHAR level[16] = {};
+        SQLWCHAR message[1024] = {};
+        SQLLEN levelLength = 0, messageLength = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(handle, 1, SQL_C_WCHAR, level, sizeof level, &levelLength))
+            || !SQL_SUCCEEDED(SQLGetData(handle, 3, SQL_C_WCHAR, message, sizeof message, &messageLength)))
+            continue;
+        const auto units = [](SQLLEN length, std::size_t room) {
+            return std::min(std::size_t(std::max<SQLLEN>(length, 0)) / sizeof(SQLWCHAR), room - 1);
+        };
+        if (toUtf8(level, units(levelLength, std::size(level))) == "Note")
+            continue;
+        refuse(refusedChangeMessage(database(), toUtf8(message, units(messageLength, std::size(message)))), sql);
+    }
+}
+
 void DriverConnection::refuse(const std::string& message, const std::string& sql) const
 {
     throw EOleException(withoutPassword(message, settings_.password), 0, sql);

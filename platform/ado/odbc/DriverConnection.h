@@ -93,6 +93,12 @@ public:
     // reports for `request` running `sql`, and marks the connection lost when
     // the failure says so.
     [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, Request request, const std::string& sql);
+    // A change `statement` carried out (its result `rc`) with a warning that it cut or
+    // changed a value (SQLSTATE 01004 or class 22) throws "... refused the change: ...".
+    void refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql);
+    // The same for the warnings the server keeps of the last statement, where its driver
+    // reports none (see ServerDialect::warningsQuery).
+    void refuseServerWarnings(const std::string& sql);
     // The same for a message of the provider's own about the statement.
     [[noreturn]] void refuse(const std::string& message, const std::string& sql) const;
 

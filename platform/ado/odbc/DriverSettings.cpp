@@ -72,8 +72,8 @@ std::string firstOf(const ConnectionString& settings, std::initializer_list<std:
     return {};
 }
 
-// How messages name the database: "server:port/database", else the socket, the data
-// source or the driver with the database.
+} // namespace
+
 std::string databaseLabel(const ConnectionString& settings)
 {
     const std::string database = firstOf(settings, {"Database", "DB"});
@@ -90,8 +90,6 @@ std::string databaseLabel(const ConnectionString& settings)
         return database;
     return firstOf(settings, {"Driver"});
 }
-
-} // namespace
 
 DriverSettings driverSettings(const ConnectionString& settings)
 {

@@ -23,6 +23,10 @@ struct DriverSettings {
 // Throws EOleException for a timeout that is not a whole number of seconds.
 DriverSettings driverSettings(const ConnectionString& settings);
 
+// How messages name the database: "server:port/database", else its socket, data
+// source or driver with the database.
+std::string databaseLabel(const ConnectionString& settings);
+
 // `message` with every occurrence of `password` put out of sight.
 std::string withoutPassword(std::string message, const std::string& password);
 

@@ -116,6 +116,11 @@ const Diagnostic* decidingRecord(const std::vector<Diagnostic>& records)
     return records.empty() ? nullptr : &records.front();
 }
 
+std::string refusedChangeMessage(const std::string& database, std::string_view reason)
+{
+    return "The database '" + database + "' refused the change: " + reasonOf(reason) + ".";
+}
+
 std::string lostConnectionMessage(const std::string& database)
 {
     return "The connection to the database '" + database + "' was lost.";
@@ -166,7 +171,7 @@ std::string errorMessage(Request request, const std::vector<Diagnostic>& records
     // Data exceptions and broken constraints: the statement ran, and the data refused it.
     const std::string_view stateClass = std::string_view(state).substr(0, 2);
     if (request == Request::Change && (stateClass == "22" || stateClass == "23" || state == "01004"))
-        return named + " refused the change: " + reason + ".";
+        return refusedChangeMessage(context.database, message);
     return named + " cannot run the statement: " + reason + ".";
 }
 

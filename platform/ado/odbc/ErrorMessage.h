@@ -26,6 +26,9 @@ struct ErrorContext {
 // naming the database; the first record that is not a warning decides.
 std::string errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context);
 
+// "The database '...' refused the change: <reason>.", for a change the data refused.
+std::string refusedChangeMessage(const std::string& database, std::string_view reason);
+
 // The message for a connection to `database` that broke or went silent.
 std::string lostConnectionMessage(const std::string& database);
 

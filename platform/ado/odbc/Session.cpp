@@ -16,18 +16,6 @@ std::string nonEmptyStatement(std::string_view sql)
     return std::string(sql);
 }
 
-bool isCutOrChangedValue(std::string_view state)
-{
-    return state == "01004" || state.substr(0, 2) == "22";
-}
-
-std::string refusedChange(const std::string& database, std::string_view reason)
-{
-    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
-        reason.remove_suffix(1);
-    return "The database '" + database + "' refused the change: " + std::string(reason) + ".";
-}
-
 } // namespace
 
 std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
@@ -70,7 +58,7 @@ std::int64_t Session::execute(std::string_view sql)
         // SQL_NO_DATA: a change that found no row to change.
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
             connection_.fail(SQL_HANDLE_STMT, handle, Request::Change, text);
-        refuseWarnedChange(rc, handle, text);
+        connection_.refuseWarnedChange(rc, handle, text);
 
         // A statement that returns rows changed none; whatever it returns is discarded.
         SQLSMALLINT columns = 0;
@@ -83,51 +71,13 @@ std::int64_t Session::execute(std::string_view sql)
             connection_.refuse("The SQL text holds more than one statement; a command runs one at a time.", text);
         statement.reset();
 
-        refuseServerWarnings(text);
+        connection_.refuseServerWarnings(text);
         connection_.commit(text);
         connection_.setAutocommit(true);
         return std::max<SQLLEN>(changed, 0);
     } catch (...) {
         connection_.rollbackQuietly();
         throw;
-    }
-}
-
-void Session::refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql)
-{
-    if (rc != SQL_SUCCESS_WITH_INFO)
-        return;
-    for (const Diagnostic& record : diagnosticsOf(SQL_HANDLE_STMT, statement))
-        if (isCutOrChangedValue(record.state))
-            connection_.refuse(refusedChange(connection_.database(), record.message), sql);
-}
-
-void Session::refuseServerWarnings(const std::string& sql)
-{
-    const std::string_view query = connection_.dialect().warningsQuery();
-    if (query.empty())
-        return;
-    StatementHandle statement = connection_.newStatement();
-    SQLHSTMT handle = statement.get();
-    std::u16string wideQuery = toUtf16(query);
-    const SQLRETURN rc = connection_.watched(
-        sql, [&] { return SQLExecDirectW(handle, wide(wideQuery), SQLINTEGER(wideQuery.size())); });
-    if (!SQL_SUCCEEDED(rc))
-        connection_.fail(SQL_HANDLE_STMT, handle, Request::Change, sql);
-    // Each row: Level, Code, Message. A note changes nothing; a warning says a value was cut or changed.
-    while (SQL_SUCCEEDED(SQLFetch(handle))) {
-        SQLWCHAR level[16] = {};
-        SQLWCHAR message[1024] = {};
-        SQLLEN levelLength = 0, messageLength = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(handle, 1, SQL_C_WCHAR, level, sizeof level, &levelLength))
-            || !SQL_SUCCEEDED(SQLGetData(handle, 3, SQL_C_WCHAR, message, sizeof message, &messageLength)))
-            continue;
-        const std::string levelText = toUtf8(level, std::size_t(std::max<SQLLEN>(levelLength, 0)) / sizeof(SQLWCHAR));
-        if (levelText == "Note")
-            continue;
-        const std::size_t units
-            = std::min(std::size_t(std::max<SQLLEN>(messageLength, 0)) / sizeof(SQLWCHAR), std::size(message) - 1);
-        connection_.refuse(refusedChange(connection_.database(), toUtf8(message, units)), sql);
     }
 }
 

@@ -21,9 +21,6 @@ public:
     DriverConnection& connection() { return connection_; }
 
 private:
-    void refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql);
-    void refuseServerWarnings(const std::string& sql);
-
     DriverConnection connection_;
 };
 

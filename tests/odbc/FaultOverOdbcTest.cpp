@@ -1,0 +1,260 @@
+#include "MariaPause.h"
+#include "OdbcFixture.h"
+#include "ServerPause.h"
+
+#include "gendb/ItemGenerator.h"
+
+#include <csignal>
+
+namespace {
+
+using odbctest::errorOf;
+
+constexpr std::size_t kItems = 3000;
+constexpr std::uint64_t kSeed = 7;
+constexpr const char* kNameFill = "update bas_item_master set item_5=item_name,item_6=item_name,item_7=item_name,"
+                                  "item_8=item_name";
+
+std::string itemNo(std::size_t index)
+{
+    return *gendb::generateItem(index, kSeed).values[0];
+}
+
+// A MariaDB server of the test's own, since the test stops or freezes it, with a database of generated items.
+class MariaFault : public ::testing::Test {
+protected:
+    MariaFault()
+    {
+        database.generateItems(kItems, kSeed);
+        connect();
+    }
+    void connect(const std::string& more = {})
+    {
+        connection.Close();
+        connection.SetConnectionString(database.connectionString(more));
+        query.SetConnection(&connection);
+        command.SetConnection(&connection);
+        query.SQL().Clear();
+        query.SQL().Add("select item_no, item_name from bas_item_master");
+        command.SetCommandText(kNameFill);
+    }
+    std::size_t rowsRead()
+    {
+        query.Close();
+        query.Open();
+        std::size_t rows = 0;
+        for (; !query.Eof(); query.Next())
+            ++rows;
+        query.Close();
+        return rows;
+    }
+    std::string lost() const { return "The connection to the database '" + database.label() + "' was lost."; }
+
+    odbctest::PrivateMariaServer server;
+    odbctest::OdbcDatabase database{server};
+    ado::TADOConnection connection;
+    ado::TADOQuery query;
+    ado::TADOCommand command;
+};
+
+TEST_F(MariaFault, TheServerStoppedMidQueryEndsItAndTheNextQueryConnectsAgain)
+{
+    odbctest::pauseQueriesAt(database, itemNo(kItems / 2));
+    auto stopped = odbctest::whenPaused(server, database.name(), [&] { server.stop("immediate"); });
+    EXPECT_EQ(errorOf([&] { query.Open(); }), lost());
+    stopped.get();
+    EXPECT_FALSE(query.Active());
+
+    server.start();
+    database.reconnect();
+    odbctest::endPauses(database);
+    EXPECT_EQ(rowsRead(), kItems);
+}
+
+TEST_F(MariaFault, TheServerStoppedMidChangeLeavesTheTableWhole)
+{
+    const pgtest::Rows before = database.itemRows();
+    odbctest::pauseUpdatesAt(database, itemNo(kItems / 2));
+    auto stopped = odbctest::whenPaused(server, database.name(), [&] { server.stop("immediate"); });
+    EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
+    stopped.get();
+
+    server.start();
+    database.reconnect();
+    EXPECT_EQ(database.itemRows(), before);
+    odbctest::endPauses(database);
+    EXPECT_EQ(command.Execute(), std::int64_t(kItems));
+}
+
+TEST_F(MariaFault, ALostConnectionIsOpenedAgainByTheNextStatement)
+{
+    EXPECT_EQ(rowsRead(), kItems);
+    server.stop("fast");
+    server.start();
+    // The server ended the idle session; the next statement notices and connects again.
+    EXPECT_EQ(rowsRead(), kItems);
+
+    server.stop("immediate");
+    EXPECT_EQ(errorOf([&] { command.Execute(); }),
+              "The database '" + database.label() + "' cannot be reached: no server answers at that address.");
+    server.start();
+    EXPECT_EQ(command.Execute(), std::int64_t(kItems));
+}
+
+TEST_F(MariaFault, AServerThatGoesSilentCountsAsLostAfterTheNetworkTimeout)
+{
+    connect("Network Timeout=1;Connect Timeout=1");
+    EXPECT_EQ(rowsRead(), kItems);
+    // Frozen between statements: the next one is sent and nothing ever answers.
+    server.pause();
+    EXPECT_EQ(errorOf([&] { query.Open(); }), lost());
+    EXPECT_EQ(errorOf([&] { command.Execute(); }),
+              "The database '" + database.label() + "' cannot be reached: no server answers at that address.")
+        << "connecting again waits no longer than the Connect Timeout";
+    server.resume();
+    EXPECT_EQ(rowsRead(), kItems) << "the next statement connects again";
+}
+
+TEST_F(MariaFault, AServerFrozenMidQueryCountsAsLostAndTheTableStaysWholeMidChange)
+{
+    connect("Network Timeout=1;Connect Timeout=2");
+    const pgtest::Rows before = database.itemRows();
+    // Frozen after it has sent the first half of the rows.
+    odbctest::pauseQueriesAt(database, itemNo(kItems / 2));
+    auto frozen = odbctest::whenPaused(server, database.name(), [&] { server.pause(); });
+    EXPECT_EQ(errorOf([&] { query.Open(); }), lost());
+    frozen.get();
+    server.resume();
+    odbctest::endSleepingSessions(server, database.name());
+    odbctest::endPauses(database);
+    EXPECT_EQ(rowsRead(), kItems);
+
+    database.exec("drop view bas_item_master");
+    database.exec("rename table items to bas_item_master");
+    odbctest::pauseUpdatesAt(database, itemNo(kItems / 2));
+    frozen = odbctest::whenPaused(server, database.name(), [&] { server.pause(); });
+    EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
+    frozen.get();
+    server.resume();
+    odbctest::endSleepingSessions(server, database.name());
+    EXPECT_EQ(database.itemRows(), before);
+}
+
+TEST_F(MariaFault, ConnectingToAFrozenServerEndsAfterTheConnectTimeout)
+{
+    connect("Connect Timeout=1");
+    server.pause();
+    EXPECT_EQ(errorOf([&] { connection.Open(); }),
+              "The database '" + database.label() + "' cannot be reached: no server answers at that address.");
+    EXPECT_FALSE(connection.Connected());
+    server.resume();
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+}
+
+// PostgreSQL's driver on a server of the test's own.
+class PostgresFault : public ::testing::Test {
+protected:
+    PostgresFault()
+    {
+        database.generateItems(kItems, kSeed);
+        connect();
+    }
+    void connect(const std::string& more = {})
+    {
+        connection.Close();
+        odbctest::configureOdbc();
+        connection.SetConnectionString("Provider=ODBC;Driver={PostgreSQL Unicode};Servername="
+                                       + server.folder().string() + ";Port=5432;Database=" + database.name()
+                                       + ";UID=itemload;PWD=" + server.password() + (more.empty() ? "" : ";" + more));
+        query.SetConnection(&connection);
+        command.SetConnection(&connection);
+        command.SetCommandText(kNameFill);
+    }
+    std::size_t rowsRead(const std::string& sql = "select item_no, item_name from bas_item_master")
+    {
+        query.Close();
+        query.SQL().Clear();
+        query.SQL().Add(sql);
+        query.Open();
+        std::size_t rows = 0;
+        for (; !query.Eof(); query.Next())
+            ++rows;
+        query.Close();
+        return rows;
+    }
+    std::string label() const { return server.folder().string() + ":5432/" + database.name(); }
+    std::string lost() const { return "The connection to the database '" + label() + "' was lost."; }
+
+    pgtest::PrivateServer server;
+    pgtest::ServerDatabase database{server};
+    ado::TADOConnection connection;
+    ado::TADOQuery query;
+    ado::TADOCommand command;
+};
+
+TEST_F(PostgresFault, TheServerStoppedMidQueryOrMidChangeIsALostConnectionAndTheTableStaysWhole)
+{
+    const pgtest::Rows before = database.itemRows();
+    pgtest::pauseQueriesAt(database.direct(), itemNo(kItems / 2));
+    auto stopped = pgtest::stopWhenPaused(server, database.name());
+    EXPECT_EQ(errorOf([&] { rowsRead(); }), lost());
+    stopped.get();
+    server.start();
+    {
+        pgtest::DirectConnection after(server, database.name());
+        pgtest::endPauses(after);
+        after.exec("drop view bas_item_master; alter table items rename to bas_item_master");
+        pgtest::pauseUpdatesAt(after, itemNo(kItems / 2));
+    }
+    EXPECT_EQ(rowsRead(), kItems) << "the next query connects again";
+
+    stopped = pgtest::stopWhenPaused(server, database.name());
+    EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
+    stopped.get();
+    server.start();
+    pgtest::DirectConnection after(server, database.name());
+    EXPECT_EQ(after.rows("select item_no,item_name,item_1,item_2,item_3,item_4,item_5,item_6,item_7,item_8 "
+                         "from bas_item_master order by item_no"),
+              before);
+    pgtest::endPauses(after);
+    EXPECT_EQ(command.Execute(), std::int64_t(kItems));
+}
+
+TEST_F(PostgresFault, ALostConnectionIsOpenedAgainByTheNextStatement)
+{
+    EXPECT_EQ(rowsRead(), kItems);
+    server.stop("fast");
+    server.start();
+    EXPECT_EQ(rowsRead(), kItems);
+    server.stop("immediate");
+    EXPECT_EQ(errorOf([&] { command.Execute(); }),
+              "The database '" + label() + "' cannot be reached: no server answers at that address.");
+    server.start();
+    EXPECT_EQ(command.Execute(), std::int64_t(kItems));
+}
+
+TEST_F(PostgresFault, ASessionThatGoesSilentIsLostButOneThatStillSendsIsWaitedFor)
+{
+    connect("Network Timeout=1");
+    // Nothing for three seconds: lost after one.
+    EXPECT_EQ(errorOf([&] { rowsRead("select pg_sleep(3)"); }), lost());
+    // A notice every 0.3 s for 1.8 s: each one starts the bound again.
+    command.SetCommandText("do $$ begin for i in 1..6 loop raise notice 'still here'; perform pg_sleep(0.3); end loop;"
+                           " end $$");
+    EXPECT_NO_THROW(command.Execute());
+
+    // The session's server process frozen while idle; the next statement is never answered.
+    query.SQL().Clear();
+    query.SQL().Add("select pg_backend_pid()");
+    query.Open();
+    const pid_t backend = pid_t(query.Fields(0).Value().integerValue());
+    query.Close();
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    command.SetCommandText(kNameFill);
+    EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
+    ::kill(backend, SIGCONT);
+    EXPECT_EQ(rowsRead(), kItems) << "the next statement connects again";
+}
+
+} // namespace
