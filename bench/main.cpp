@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,10 +92,20 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
                                      std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
             }
 
-    for (const auto& [database, shownName] : databases) {
-        const std::string& name = shownName; // a lambda may not capture a structured binding in clang 14
-        report.results.push_back(bench::measureDatabase(
-            database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
+    // A failure ends the run; what was measured before it is still printed, marked incomplete.
+    for (std::size_t i = 0; i < databases.size() && !report.failure; ++i) {
+        const std::string& name = databases[i].second;
+        try {
+            report.results.push_back(
+                bench::measureDatabase(databases[i].first, options.repeat,
+                                       [&](const std::string& step) { progress.show(name + ": " + step); }));
+        } catch (const std::exception& error) {
+            if (report.results.empty())
+                throw;
+            report.failure = bench::RunFailure{error.what(), {}};
+            for (std::size_t left = i; left < databases.size(); ++left)
+                report.failure->notMeasured.push_back(databases[left].second);
+        }
     }
     progress.clear();
     std::ostringstream results;
@@ -105,9 +117,19 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
         bench::printTable(results, report);
     // The results are out before any file is written, so that a file that fails loses none of them.
     tools::printNow(results.str());
-    if (options.plot)
-        bench::plotMicrosecondsPerRow(report, *options.plot);
-    return 0;
+    std::vector<std::string> errors;
+    if (options.plot) {
+        try {
+            bench::plotMicrosecondsPerRow(report, *options.plot);
+        } catch (const bench::BenchError& error) {
+            errors.push_back(error.what());
+        }
+    }
+    if (report.failure)
+        errors.push_back(report.failure->error);
+    for (const std::string& error : errors)
+        std::cerr << "itemload-bench: " << error << '\n';
+    return errors.empty() ? 0 : 1;
 }
 
 int run(int argc, char** argv)
