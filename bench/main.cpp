@@ -92,8 +92,9 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
 
     for (const auto& [database, shownName] : databases) {
         const std::string& name = shownName; // a lambda may not capture a structured binding in clang 14
-        report.results.push_back(bench::measureDatabase(
-            database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
+        report.results.push_back(
+            bench::measureDatabase(database, options.repeat, options.readers,
+                                   [&](const std::string& step) { progress.show(name + ": " + step); }));
     }
     progress.clear();
     std::ostringstream results;
