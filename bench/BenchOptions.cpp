@@ -3,6 +3,7 @@
 #include "ConnectionTarget.h"
 
 #include "common/ConnectionOption.h"
+#include "ado/ReaderCount.h"
 #include "gendb/ItemDatabase.h"
 
 #include <algorithm>
@@ -97,6 +98,11 @@ std::string usage()
              "  --repeat K        runs of each load, at most "
            + std::to_string(kMaxRepeat)
            + " (default 5)\n"
+             "  --readers N       connections that read the database at once in each load,\n"
+             "                    1 to "
+           + std::to_string(ado::kMaxReaders)
+           + " (default: as many as pay off, the provider's\n"
+             "                    choice); each load is also measured with one reader\n"
              "  --json            print one JSON object, every sample included, instead of\n"
              "                    the table\n"
              "  --markdown        print the tables as Markdown\n"
@@ -169,6 +175,8 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
             shapeGiven = true;
         } else if (name == "--repeat")
             options.repeat = int(parseCount(name, value(), 1, kMaxRepeat));
+        else if (name == "--readers")
+            options.readers = parseCount(name, value(), 1, ado::kMaxReaders);
         else if (name == "--json")
             flag(options.json);
         else if (name == "--markdown")

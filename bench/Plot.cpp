@@ -40,6 +40,8 @@ const PlottedLoad kPlottedLoads[] = {
     {"scan (the database's own read)", &DatabaseResult::scan, QColor(0x22, 0x22, 0x22)},
     {"bulk load", &DatabaseResult::bulk, QColor(0x00, 0x72, 0xb2)},
     {"row-by-row load", &DatabaseResult::rowByRow, QColor(0xd5, 0x5e, 0x00)},
+    {"bulk, 1 reader", &DatabaseResult::bulkOneReader, QColor(0x56, 0xb4, 0xe9)},
+    {"row by row, 1 reader", &DatabaseResult::rowByRowOneReader, QColor(0xe6, 0x9f, 0x00)},
 };
 
 // The line of each shape, in the order the shapes come in the report.

@@ -97,7 +97,7 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
         const std::string& name = databases[i].second;
         try {
             report.results.push_back(
-                bench::measureDatabase(databases[i].first, options.repeat,
+                bench::measureDatabase(databases[i].first, options.repeat, options.readers,
                                        [&](const std::string& step) { progress.show(name + ": " + step); }));
         } catch (const std::exception& error) {
             if (report.results.empty())

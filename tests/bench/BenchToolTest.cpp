@@ -220,11 +220,16 @@ TEST_F(BenchToolTest, JsonHoldsEverySampleOfBothShapesAndTheMachine)
         SCOPED_TRACE(i);
         EXPECT_EQ(r["shape"].toString().toStdString(), expected[i].first);
         EXPECT_EQ(r["rows"].toInt(), expected[i].second);
-        for (const char* samples : {"scan_samples", "bulk_samples", "row_by_row_samples", "first_paint_samples"})
+        for (const char* samples : {"scan_samples", "bulk_samples", "row_by_row_samples", "bulk_one_reader_samples",
+                                    "row_by_row_one_reader_samples", "first_paint_samples"})
             EXPECT_EQ(r[samples].toArray().size(), 2) << samples;
         for (const char* key : {"bulk_seconds_per_row", "bulk_peak_rss_bytes", "row_by_row_peak_rss_bytes",
-                                "bulk_rss_growth_bytes", "bulk_cache_bytes", "scan_seconds_min", "scan_seconds_max"})
+                                "bulk_rss_growth_bytes", "bulk_cache_bytes", "scan_seconds_min", "scan_seconds_max",
+                                "bulk_one_reader_seconds", "row_by_row_one_reader_seconds", "bulk_vs_scan",
+                                "row_by_row_vs_scan", "bulk_one_reader_vs_scan", "row_by_row_one_reader_vs_scan"})
             EXPECT_TRUE(r[key].isDouble()) << key;
+        // So small a table is read as it comes, on the session's own connection.
+        EXPECT_EQ(r["readers"].toInt(), 1);
         EXPECT_LE(r["scan_seconds_min"].toDouble(), r["scan_seconds"].toDouble());
         EXPECT_EQ(r["scan_mode"].toString().toStdString(), "sqlite3_step");
     }
