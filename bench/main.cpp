@@ -12,6 +12,7 @@
 #include "ProgramVersion.h"
 #include "common/OutputCheck.h"
 #include "common/ProgressLine.h"
+#include "data/ConnectionSettings.h"
 #include "gendb/InterruptCleanup.h"
 #include "ui/Application.h"
 
@@ -59,12 +60,11 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
         connection = bench::connectionTarget(*options.connection);
     // The loads run on a real main window; no screen is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The window must open the connection given, or else the link in its current folder,
-    // whatever a user's settings name.
-    if (options.connection)
-        setenv("ITEMLOAD_CONNECTION", options.connection->c_str(), 1);
-    else
-        unsetenv("ITEMLOAD_CONNECTION");
+    // The window must open what is measured, whatever the user's settings file or variable
+    // name: the connection given, or else its own stored string, whose db1.mdb is the link
+    // in its current folder. The variable beats the settings file, which is not read then.
+    const std::string windowConnection = options.connection.value_or(std::string(data::kItemConnectionString));
+    setenv("ITEMLOAD_CONNECTION", windowConnection.c_str(), 1);
 
     qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderNote);
     ui::TApplication application(argc, argv);

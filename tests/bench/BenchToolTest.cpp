@@ -255,19 +255,45 @@ TEST_F(BenchToolTest, TableMarkdownAndPlot)
 
 }
 
-TEST_F(BenchToolTest, ASettingsFileThatIsAFifoIsIgnoredWithAWarning)
+TEST_F(BenchToolTest, TheWindowLoadsTheDatabaseMeasuredWhateverTheUsersSettingsName)
 {
-    // The window the bench drives reads the user's settings file; a FIFO there would wait for a writer.
-    const std::filesystem::path config = work / "config";
-    std::filesystem::create_directories(config / "itemload");
-    const std::filesystem::path fifo = config / "itemload" / "itemload.conf";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const ToolResult result =
-        run({"--rows", "20", "--shape", "default", "--repeat", "1"}, {{"XDG_CONFIG_HOME", config.string()}});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(hasRow(result.out, "default", "20")) << result.out;
-    EXPECT_EQ(result.err, "itemload-bench: the settings file '" + fifo.string()
-                              + "' is ignored: it is a FIFO, not a regular file.\n");
+    // The window the bench drives would otherwise take the user's settings file or variable.
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    gendb::generateItemDatabase(work / "other.mdb", 7);
+    const std::string other = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (work / "other.mdb").string();
+    auto settingsFolder = [&](const std::string& name) {
+        const std::filesystem::path folder = work / name;
+        std::filesystem::create_directories(folder / "itemload");
+        return folder;
+    };
+    const std::filesystem::path elsewhere = settingsFolder("elsewhere"), missing = settingsFolder("missing"),
+                                fifo = settingsFolder("fifo");
+    writeFile(elsewhere / "itemload" / "itemload.conf", "[Connection]\nConnectionString=\"" + other + "\"\n");
+    writeFile(missing / "itemload" / "itemload.conf",
+              "[Connection]\nConnectionString=\"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/no/db1.mdb\"\n");
+    // A FIFO would wait for a writer, were it read.
+    ASSERT_EQ(::mkfifo((fifo / "itemload" / "itemload.conf").c_str(), 0600), 0);
+
+    const std::vector<std::string> given = {"--db", "good.mdb", "--repeat", "1", "--json"};
+    const std::vector<std::string> generated
+        = {"--rows", "20", "--shape", "default", "--repeat", "1", "--json", "--cache", "cache"};
+    const std::pair<std::vector<std::string>, EnvironmentChange> cases[] = {
+        {given, {"XDG_CONFIG_HOME", elsewhere.string()}},
+        {given, {"ITEMLOAD_CONNECTION", other}},
+        {given, {"XDG_CONFIG_HOME", fifo.string()}},
+        {generated, {"XDG_CONFIG_HOME", missing.string()}},
+        {generated, {"ITEMLOAD_CONNECTION", other}},
+    };
+    for (const auto& [arguments, setting] : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments) + " with " + setting.first + "=" + setting.second.value_or(""));
+        const ToolResult result = run(arguments, {setting});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "") << "the settings are not read, so nothing is said of them";
+        const QJsonArray results
+            = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 1) << result.out;
+        EXPECT_EQ(results[0].toObject()["rows"].toInt(), 20);
+    }
 }
 
 TEST_F(BenchToolTest, PlotThatCannotBeWrittenIsAnErrorBeforeAnythingIsMeasured)
