@@ -14,8 +14,10 @@
 namespace bench {
 
 // A database to measure: a file, by the path as the user gave it (or as the bench made
-// it) and the shape it was generated in, where known; or a connection string, which
-// the window takes from ITEMLOAD_CONNECTION, as the caller has set it.
+// it) and the shape it was generated in, where known; or a connection string. The
+// window takes its connection from ITEMLOAD_CONNECTION, which the caller sets to that
+// string, or for a file to the window's stored one, which opens db1.mdb in the current
+// folder, where the file is linked.
 struct MeasuredDatabase {
     std::string shownPath;
     std::optional<gendb::ItemShape> shape;

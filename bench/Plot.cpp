@@ -232,11 +232,15 @@ void save(QChartView& view, const std::filesystem::path& file)
 void plotMicrosecondsPerRow(const BenchReport& report, const std::filesystem::path& file)
 {
     auto* chart = new QChart;
-    // The machine and the version as a subtitle.
-    chart->setTitle(
-        QString("<p align=\"center\" style=\"font-size:15pt; font-weight:bold\">%1</p>"
-                "<p align=\"center\" style=\"font-size:10pt\">%2</p>")
-            .arg(kTitle.toHtmlEscaped(), QString::fromStdString(measuredOn(report.machine)).toHtmlEscaped()));
+    // The machine and the version as a subtitle, and what a run that failed has not measured.
+    QString title
+        = QString("<p align=\"center\" style=\"font-size:15pt; font-weight:bold\">%1</p>"
+                  "<p align=\"center\" style=\"font-size:10pt\">%2</p>")
+              .arg(kTitle.toHtmlEscaped(), QString::fromStdString(measuredOn(report.machine)).toHtmlEscaped());
+    if (report.failure)
+        title += QString("<p align=\"center\" style=\"font-size:10pt; color:#b00000\">INCOMPLETE, %1</p>")
+                     .arg(QString::fromStdString(notMeasuredText(*report.failure)).toHtmlEscaped());
+    chart->setTitle(title);
     chart->setBackgroundRoundness(0);
     chart->legend()->hide();
 

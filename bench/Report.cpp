@@ -267,9 +267,20 @@ std::string measuredOn(const MachineInfo& machine)
            + std::to_string(machine.cores) + " cores";
 }
 
+std::string notMeasuredText(const RunFailure& failure)
+{
+    std::string text = "not measured:";
+    for (std::size_t i = 0; i < failure.notMeasured.size(); ++i)
+        text += (i ? "; " : " ") + failure.notMeasured[i];
+    return text;
+}
+
 void printTable(std::ostream& out, const BenchReport& report)
 {
     out << measuredOn(report.machine) << '\n';
+    if (report.failure)
+        out << "INCOMPLETE, the run stopped at a failure: " << report.failure->error << '\n'
+            << notMeasuredText(*report.failure) << '\n';
     out << givenDatabases(report);
     out << runsLine(report) << "\n\n";
     printAligned(out, timesTable(report));
@@ -284,6 +295,9 @@ void printTable(std::ostream& out, const BenchReport& report)
 void printMarkdown(std::ostream& out, const BenchReport& report)
 {
     out << measuredOn(report.machine) << "; " << runsLine(report) << ".\n\n";
+    if (report.failure)
+        out << "**Incomplete**, the run stopped at a failure: " << report.failure->error << "  \n"
+            << notMeasuredText(*report.failure) << ".\n\n";
     std::string given = givenDatabases(report);
     // Lines of their own in Markdown too.
     for (std::size_t at = given.find('\n'); at != std::string::npos; at = given.find('\n', at + 3))
@@ -336,7 +350,16 @@ void printJson(std::ostream& out, const BenchReport& report)
             << jsonFigure("first_paint", r.firstPaint, 0) << ", " << jsonFigure("scroll_paint", r.scrollPaint, 0)
             << "}";
     }
-    out << "]}\n";
+    out << "], \"failure\": ";
+    if (const auto& failure = report.failure) {
+        out << "{\"error\": " << jsonString(failure->error) << ", \"not_measured\": [";
+        for (std::size_t i = 0; i < failure->notMeasured.size(); ++i)
+            out << (i ? ", " : "") << jsonString(failure->notMeasured[i]);
+        out << "]}";
+    } else {
+        out << "null";
+    }
+    out << "}\n";
 }
 
 } // namespace bench
