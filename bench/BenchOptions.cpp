@@ -3,6 +3,7 @@
 #include "ConnectionTarget.h"
 
 #include "common/ConnectionOption.h"
+#include "ado/ReaderCount.h"
 #include "gendb/ItemDatabase.h"
 
 #include <algorithm>
@@ -76,7 +77,9 @@ std::string usage()
            "Measure both loads of itemload (row by row, and in one piece) on a real main\n"
            "window against the database's own scan of the item query, and print a table.\n"
            "Without --db or --connection it measures databases of each size in each shape,\n"
-           "made once by the generator and kept in the cache folder.\n"
+           "made once by the generator and kept in the cache folder. The window opens\n"
+           "the database measured, whatever itemload's ITEMLOAD_CONNECTION or settings\n"
+           "file name.\n"
            "\n"
            "Options:\n"
            "  --db FILE         measure this database file instead\n"
@@ -97,6 +100,11 @@ std::string usage()
              "  --repeat K        runs of each load, at most "
            + std::to_string(kMaxRepeat)
            + " (default 5)\n"
+             "  --readers N       connections that read the database at once in each load,\n"
+             "                    1 to "
+           + std::to_string(ado::kMaxReaders)
+           + " (default: as many as pay off, the provider's\n"
+             "                    choice); each load is also measured with one reader\n"
              "  --json            print one JSON object, every sample included, instead of\n"
              "                    the table\n"
              "  --markdown        print the tables as Markdown\n"
@@ -110,6 +118,12 @@ std::string usage()
              "                    exit\n"
              "  -h, --help        show this help and exit\n"
              "  --version         show the version and exit\n"
+             "\n"
+             "A database that fails ends the run. The results of those measured before it\n"
+             "are printed all the same, marked INCOMPLETE with the failure and the\n"
+             "databases not measured (in the JSON, \"failure\", which is null when every\n"
+             "database was measured), and drawn in the plot, marked too; then the error\n"
+             "follows on stderr, and the exit status is 1.\n"
              "\n"
              "Exit status:\n"
              "  0  everything was measured, and printed\n"
@@ -163,6 +177,8 @@ BenchOptions parseOptions(const std::vector<std::string>& arguments)
             shapeGiven = true;
         } else if (name == "--repeat")
             options.repeat = int(parseCount(name, value(), 1, kMaxRepeat));
+        else if (name == "--readers")
+            options.readers = parseCount(name, value(), 1, ado::kMaxReaders);
         else if (name == "--json")
             flag(options.json);
         else if (name == "--markdown")

@@ -20,6 +20,7 @@ struct BenchOptions {
     std::vector<std::size_t> rowCounts{10000, 100000, 1000000}; // --rows N[,N...]
     std::vector<gendb::ItemShape> shapes{gendb::kItemShapes[0], gendb::kItemShapes[1]}; // --shape
     int repeat = 5;                                             // --repeat K
+    std::optional<std::size_t> readers; // --readers N
     bool json = false;                                          // --json
     bool markdown = false;                                      // --markdown
     std::optional<std::filesystem::path> plot;                  // --plot FILE.png|FILE.svg

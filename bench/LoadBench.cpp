@@ -5,7 +5,12 @@
 #include "DatabaseScan.h"
 #include "Memory.h"
 
+#include "ado/ADOConnection.h"
+#include "ado/ADOQuery.h"
+#include "ado/ConnectionString.h"
 #include "app/Form1.h"
+#include "core/AsciiCase.h"
+#include "data/ItemQuery.h"
 #include "dataset/ClientDataSet.h"
 #include "ui/Button.h"
 #include "ui/DBGrid.h"
@@ -89,9 +94,36 @@ void checkBrought(const std::string& load, const std::string& shown, const std::
                          + ", the scan read " + std::to_string(scanned));
 }
 
+// The window's connection reading with `readers` connections (the provider's choice when
+// none), opened at once, so that no load's time holds the connecting.
+void readWith(ado::TADOConnection& connection, const std::string& given, std::optional<std::size_t> readers)
+{
+    connection.Close();
+    connection.SetConnectionString(readers ? given + ";Readers=" + std::to_string(*readers) : given);
+    connection.Open();
+}
+
+// Whether the connection's provider reads with as many connections as it is told (Readers=N).
+bool takesReaders(const std::string& given)
+{
+    const std::string provider = ado::ConnectionString::parse(given).value("Provider").value_or("");
+    return core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0") || core::sameTextAscii(provider, "PostgreSQL");
+}
+
+// How many connections read the item query's result on `connection`.
+std::size_t readersOf(ado::TADOConnection& connection)
+{
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().Add(data::kItemQuery);
+    query.Open();
+    return query.Readers();
+}
+
 // `shown` names the database in errors; `shownError` makes a load's error fit to show.
 void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& shown, int repeat,
-                  const ProgressReport& progress, const std::function<std::string(std::string)>& shownError)
+                  std::optional<std::size_t> readers, const ProgressReport& progress,
+                  const std::function<std::string(std::string)>& shownError)
 {
     std::string step = "the window";
     try {
@@ -99,6 +131,9 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
         form->Show();
         QApplication::processEvents();
         QTableView* view = form->DBGrid1->view();
+        ado::TADOConnection& connection = *form->ADOConnection1;
+        const std::string given = connection.ConnectionString(); // with its password: not opened yet
+        const bool inParts = takesReaders(given);
 
         for (int i = 1; i <= repeat; ++i) {
             const std::string run = ", run " + std::to_string(i) + " of " + std::to_string(repeat);
@@ -108,6 +143,11 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             result.scan.values.push_back(timed([&] { scanned = scan.run(); }));
             result.rows = scanned.rows;
             result.payloadBytes = scanned.payloadBytes;
+            if (i == 1) { // after the scan, whose errors say more about a database that is none
+                step = "opening the database";
+                readWith(connection, given, inParts ? readers : std::nullopt);
+                result.readers = readersOf(connection);
+            }
 
             step = "the bulk load (查詢 New)";
             progress("bulk load" + run);
@@ -130,8 +170,25 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             result.rowByRow.values.push_back(timed([&] { form->Button1->Click(); }));
             result.rowByRowCacheBytes = form->cd1->CacheBytes();
             checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
+
+            if (!inParts)
+                continue; // one connection is all it ever reads with
+            readWith(connection, given, 1);
+            step = "the bulk load (查詢 New) with one reader";
+            progress("bulk load, one reader" + run);
+            result.bulkOneReader.values.push_back(timed([&] { form->Button5->Click(); }));
+            checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
+            step = "the row-by-row load (查詢) with one reader";
+            progress("row-by-row load, one reader" + run);
+            result.rowByRowOneReader.values.push_back(timed([&] { form->Button1->Click(); }));
+            checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
+            readWith(connection, given, readers);
         }
 
+        if (!inParts) {
+            result.bulkOneReader = result.bulk;
+            result.rowByRowOneReader = result.rowByRow;
+        }
         step = "the row-by-row load (查詢)";
         progress("row-by-row load, memory");
         const LoadMemory rowByRow = memoryOfLoad(*form, *form->Button1);
@@ -151,7 +208,8 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
 
 } // namespace
 
-DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress)
+DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, std::optional<std::size_t> readers,
+                               const ProgressReport& progress)
 {
     DatabaseResult result;
     result.shape = database.shape;
@@ -168,7 +226,7 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
         result.serverName = scan->serverName();
         result.serverVersion = scan->serverVersion();
         result.driver = scan->driver();
-        measureLoads(result, *scan, shown, repeat, progress, [](std::string message) { return message; });
+        measureLoads(result, *scan, shown, repeat, readers, progress, [](std::string message) { return message; });
         return result;
     }
 
@@ -179,9 +237,8 @@ DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, con
     FileScan scan(file, shown);
     result.scanMode = scan.mode();
     // What the window and the loads say names the link; the user knows only the path given.
-    measureLoads(result, scan, shown, repeat, progress, [&](std::string message) {
-        return replaced(std::move(message), folder.link().string(), shown);
-    });
+    measureLoads(result, scan, shown, repeat, readers, progress,
+                 [&](std::string message) { return replaced(std::move(message), folder.link().string(), shown); });
     return result;
 }
 

@@ -14,8 +14,10 @@
 namespace bench {
 
 // A database to measure: a file, by the path as the user gave it (or as the bench made
-// it) and the shape it was generated in, where known; or a connection string, which
-// the window takes from ITEMLOAD_CONNECTION, as the caller has set it.
+// it) and the shape it was generated in, where known; or a connection string. The
+// window takes its connection from ITEMLOAD_CONNECTION, which the caller sets to that
+// string, or for a file to the window's stored one, which opens db1.mdb in the current
+// folder, where the file is linked.
 struct MeasuredDatabase {
     std::string shownPath;
     std::optional<gendb::ItemShape> shape;
@@ -31,9 +33,12 @@ struct DatabaseResult {
     std::optional<std::string> driver; // for an ODBC driver
     std::size_t rows = 0;
     std::uint64_t payloadBytes = 0;
+    std::size_t readers = 1; // connections the loads read with (the provider's choice unless given)
     Samples scan;
     Samples bulk;
     Samples rowByRow;
+    Samples bulkOneReader; // the same loads read by one connection
+    Samples rowByRowOneReader;
     Samples firstPaint; // the grid's paint right after a bulk load
     Samples scrollPaint; // a jump to the last row and the paint there
     std::size_t bulkCacheBytes = 0;
@@ -51,10 +56,13 @@ struct DatabaseResult {
 using ProgressReport = std::function<void(const std::string& step)>;
 
 // Measures one database on a real main window: scan, bulk and row-by-row loads
-// interleaved `repeat` times, so that a noisy machine hits all alike. Each load must
-// bring the rows the scan read, and the bulk load the scan's payload too. Every
-// failure throws BenchError naming the database as shown (never with a password).
-DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, const ProgressReport& progress);
+// interleaved `repeat` times, so that a noisy machine hits all alike, the loads
+// once with `readers` connections (the provider's choice when not given) and once
+// with one. Each load must bring the rows the scan read, and the bulk load the
+// scan's payload too. Every failure throws BenchError naming the database as
+// shown (never with a password).
+DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, std::optional<std::size_t> readers,
+                               const ProgressReport& progress);
 
 // Seconds to create the main window, show it and paint it once.
 double measureWindowStartUp();

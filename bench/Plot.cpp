@@ -40,6 +40,8 @@ const PlottedLoad kPlottedLoads[] = {
     {"scan (the database's own read)", &DatabaseResult::scan, QColor(0x22, 0x22, 0x22)},
     {"bulk load", &DatabaseResult::bulk, QColor(0x00, 0x72, 0xb2)},
     {"row-by-row load", &DatabaseResult::rowByRow, QColor(0xd5, 0x5e, 0x00)},
+    {"bulk, 1 reader", &DatabaseResult::bulkOneReader, QColor(0x56, 0xb4, 0xe9)},
+    {"row by row, 1 reader", &DatabaseResult::rowByRowOneReader, QColor(0xe6, 0x9f, 0x00)},
 };
 
 // The line of each shape, in the order the shapes come in the report.
@@ -230,11 +232,15 @@ void save(QChartView& view, const std::filesystem::path& file)
 void plotMicrosecondsPerRow(const BenchReport& report, const std::filesystem::path& file)
 {
     auto* chart = new QChart;
-    // The machine and the version as a subtitle.
-    chart->setTitle(
-        QString("<p align=\"center\" style=\"font-size:15pt; font-weight:bold\">%1</p>"
-                "<p align=\"center\" style=\"font-size:10pt\">%2</p>")
-            .arg(kTitle.toHtmlEscaped(), QString::fromStdString(measuredOn(report.machine)).toHtmlEscaped()));
+    // The machine and the version as a subtitle, and what a run that failed has not measured.
+    QString title
+        = QString("<p align=\"center\" style=\"font-size:15pt; font-weight:bold\">%1</p>"
+                  "<p align=\"center\" style=\"font-size:10pt\">%2</p>")
+              .arg(kTitle.toHtmlEscaped(), QString::fromStdString(measuredOn(report.machine)).toHtmlEscaped());
+    if (report.failure)
+        title += QString("<p align=\"center\" style=\"font-size:10pt; color:#b00000\">INCOMPLETE, %1</p>")
+                     .arg(QString::fromStdString(notMeasuredText(*report.failure)).toHtmlEscaped());
+    chart->setTitle(title);
     chart->setBackgroundRoundness(0);
     chart->legend()->hide();
 

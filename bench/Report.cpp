@@ -118,6 +118,29 @@ Table timesTable(const BenchReport& report)
     return table;
 }
 
+// The same loads read by one connection, beside those read by as many as the provider chose.
+Table readersTable(const BenchReport& report)
+{
+    Table table;
+    table.header = {"shape",
+                    "rows",
+                    "readers",
+                    "bulk 1 reader s",
+                    "rbr 1 reader s",
+                    "bulk/scan",
+                    "rbr/scan",
+                    "bulk 1 reader/scan",
+                    "rbr 1 reader/scan"};
+    for (const DatabaseResult& r : report.results)
+        table.rows.push_back({shapeLabel(r), std::to_string(r.rows), std::to_string(r.readers),
+                              spread(r.bulkOneReader, 1, "%.4f"), spread(r.rowByRowOneReader, 1, "%.4f"),
+                              shownRatio(ratio(r.bulk.median(), r.scan.median())),
+                              shownRatio(ratio(r.rowByRow.median(), r.scan.median())),
+                              shownRatio(ratio(r.bulkOneReader.median(), r.scan.median())),
+                              shownRatio(ratio(r.rowByRowOneReader.median(), r.scan.median()))});
+    return table;
+}
+
 // Memory of one load, and the grid's paint after a bulk load.
 Table memoryTable(const BenchReport& report)
 {
@@ -244,12 +267,25 @@ std::string measuredOn(const MachineInfo& machine)
            + std::to_string(machine.cores) + " cores";
 }
 
+std::string notMeasuredText(const RunFailure& failure)
+{
+    std::string text = "not measured:";
+    for (std::size_t i = 0; i < failure.notMeasured.size(); ++i)
+        text += (i ? "; " : " ") + failure.notMeasured[i];
+    return text;
+}
+
 void printTable(std::ostream& out, const BenchReport& report)
 {
     out << measuredOn(report.machine) << '\n';
+    if (report.failure)
+        out << "INCOMPLETE, the run stopped at a failure: " << report.failure->error << '\n'
+            << notMeasuredText(*report.failure) << '\n';
     out << givenDatabases(report);
     out << runsLine(report) << "\n\n";
     printAligned(out, timesTable(report));
+    out << '\n';
+    printAligned(out, readersTable(report));
     out << '\n';
     printAligned(out, memoryTable(report));
     out << kMemoryNote << '\n';
@@ -259,12 +295,17 @@ void printTable(std::ostream& out, const BenchReport& report)
 void printMarkdown(std::ostream& out, const BenchReport& report)
 {
     out << measuredOn(report.machine) << "; " << runsLine(report) << ".\n\n";
+    if (report.failure)
+        out << "**Incomplete**, the run stopped at a failure: " << report.failure->error << "  \n"
+            << notMeasuredText(*report.failure) << ".\n\n";
     std::string given = givenDatabases(report);
     // Lines of their own in Markdown too.
     for (std::size_t at = given.find('\n'); at != std::string::npos; at = given.find('\n', at + 3))
         given.replace(at, 1, "  \n");
     out << given << '\n';
     printMarkdownTable(out, timesTable(report));
+    out << '\n';
+    printMarkdownTable(out, readersTable(report));
     out << '\n';
     printMarkdownTable(out, memoryTable(report));
     out << '\n';
@@ -292,9 +333,15 @@ void printJson(std::ostream& out, const BenchReport& report)
             << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"odbc_driver\": "
             << (r.driver ? jsonString(*r.driver) : std::string("null")) << ", \"rows\": " << r.rows
             << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
-            << jsonFigure("bulk", r.bulk, r.rows) << ", " << jsonFigure("row_by_row", r.rowByRow, r.rows)
+            << "\"readers\": " << r.readers << ", " << jsonFigure("bulk", r.bulk, r.rows) << ", "
+            << jsonFigure("row_by_row", r.rowByRow, r.rows) << ", "
+            << jsonFigure("bulk_one_reader", r.bulkOneReader, r.rows) << ", "
+            << jsonFigure("row_by_row_one_reader", r.rowByRowOneReader, r.rows)
             << ", \"bulk_vs_scan\": " << jsonRatio(ratio(r.bulk.median(), r.scan.median()))
             << ", \"row_by_row_vs_scan\": " << jsonRatio(ratio(r.rowByRow.median(), r.scan.median()))
+            << ", \"bulk_one_reader_vs_scan\": " << jsonRatio(ratio(r.bulkOneReader.median(), r.scan.median()))
+            << ", \"row_by_row_one_reader_vs_scan\": "
+            << jsonRatio(ratio(r.rowByRowOneReader.median(), r.scan.median()))
             << ", \"bulk_cache_bytes\": " << r.bulkCacheBytes << ", \"row_by_row_cache_bytes\": " << r.rowByRowCacheBytes
             << ", \"bulk_rss_growth_bytes\": " << r.bulkRssGrowthBytes
             << ", \"row_by_row_rss_growth_bytes\": " << r.rowByRowRssGrowthBytes
@@ -303,7 +350,16 @@ void printJson(std::ostream& out, const BenchReport& report)
             << jsonFigure("first_paint", r.firstPaint, 0) << ", " << jsonFigure("scroll_paint", r.scrollPaint, 0)
             << "}";
     }
-    out << "]}\n";
+    out << "], \"failure\": ";
+    if (const auto& failure = report.failure) {
+        out << "{\"error\": " << jsonString(failure->error) << ", \"not_measured\": [";
+        for (std::size_t i = 0; i < failure->notMeasured.size(); ++i)
+            out << (i ? ", " : "") << jsonString(failure->notMeasured[i]);
+        out << "]}";
+    } else {
+        out << "null";
+    }
+    out << "}\n";
 }
 
 } // namespace bench

@@ -12,6 +12,7 @@
 #include "ProgramVersion.h"
 #include "common/OutputCheck.h"
 #include "common/ProgressLine.h"
+#include "data/ConnectionSettings.h"
 #include "gendb/InterruptCleanup.h"
 #include "ui/Application.h"
 
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,12 +60,11 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
         connection = bench::connectionTarget(*options.connection);
     // The loads run on a real main window; no screen is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The window must open the connection given, or else the link in its current folder,
-    // whatever a user's settings name.
-    if (options.connection)
-        setenv("ITEMLOAD_CONNECTION", options.connection->c_str(), 1);
-    else
-        unsetenv("ITEMLOAD_CONNECTION");
+    // The window must open what is measured, whatever the user's settings file or variable
+    // name: the connection given, or else its own stored string, whose db1.mdb is the link
+    // in its current folder. The variable beats the settings file, which is not read then.
+    const std::string windowConnection = options.connection.value_or(std::string(data::kItemConnectionString));
+    setenv("ITEMLOAD_CONNECTION", windowConnection.c_str(), 1);
 
     qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderNote);
     ui::TApplication application(argc, argv);
@@ -90,10 +92,20 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
                                      std::string(gendb::shapeName(shape)) + ", " + std::to_string(rows) + " rows"});
             }
 
-    for (const auto& [database, shownName] : databases) {
-        const std::string& name = shownName; // a lambda may not capture a structured binding in clang 14
-        report.results.push_back(bench::measureDatabase(
-            database, options.repeat, [&](const std::string& step) { progress.show(name + ": " + step); }));
+    // A failure ends the run; what was measured before it is still printed, marked incomplete.
+    for (std::size_t i = 0; i < databases.size() && !report.failure; ++i) {
+        const std::string& name = databases[i].second;
+        try {
+            report.results.push_back(
+                bench::measureDatabase(databases[i].first, options.repeat, options.readers,
+                                       [&](const std::string& step) { progress.show(name + ": " + step); }));
+        } catch (const std::exception& error) {
+            if (report.results.empty())
+                throw;
+            report.failure = bench::RunFailure{error.what(), {}};
+            for (std::size_t left = i; left < databases.size(); ++left)
+                report.failure->notMeasured.push_back(databases[left].second);
+        }
     }
     progress.clear();
     std::ostringstream results;
@@ -105,9 +117,19 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
         bench::printTable(results, report);
     // The results are out before any file is written, so that a file that fails loses none of them.
     tools::printNow(results.str());
-    if (options.plot)
-        bench::plotMicrosecondsPerRow(report, *options.plot);
-    return 0;
+    std::vector<std::string> errors;
+    if (options.plot) {
+        try {
+            bench::plotMicrosecondsPerRow(report, *options.plot);
+        } catch (const bench::BenchError& error) {
+            errors.push_back(error.what());
+        }
+    }
+    if (report.failure)
+        errors.push_back(report.failure->error);
+    for (const std::string& error : errors)
+        std::cerr << "itemload-bench: " << error << '\n';
+    return errors.empty() ? 0 : 1;
 }
 
 int run(int argc, char** argv)

@@ -1,6 +1,7 @@
 // Writes the packet fuzzer's seed corpus: what the project's own provider makes
 // of the item query over generated databases, a packet of every column type,
 // the item cache's stored empty packet, and rows of texts only, whole and damaged.
+#include "common/OutputCheck.h"
 #include "gendb/ItemDatabase.h"
 
 #include "ado/ADOCommand.h"
@@ -12,26 +13,44 @@
 #include "dataset/DataPacket.h"
 #include "dataset/DataSetProvider.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kProgram = "itemload-fuzz-corpus";
+
+// Whole or not at all: a seed whose write or close fails is removed, and the run ends
+// with the reason, so that no short seed is taken for a whole one.
 void writePacket(const fs::path& file, const ds::DataPacket& packet)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(packet.bytes().data(), static_cast<std::streamsize>(packet.bytes().size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
-    std::printf("%s: %zu bytes\n", file.c_str(), packet.bytes().size());
+    const std::string_view bytes = packet.bytes();
+    errno = 0;
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    int error = errno;
+    if (out && std::fclose(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        std::error_code ignored;
+        if (out)
+            fs::remove(file, ignored);
+        throw std::runtime_error("cannot write the seed '" + file.string()
+                                 + "': " + (error ? std::strerror(error) : "a write failed"));
+    }
+    std::printf("%s: %zu bytes\n", file.c_str(), bytes.size());
 }
 
 // The program's own connection string, for a database elsewhere than db1.mdb in the current folder.
@@ -152,24 +171,30 @@ void makeCorpus(const fs::path& corpus, const fs::path& scratch)
     writeTextPackets(corpus, connection);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", kProgram);
         return 2;
     }
     const fs::path scratch = fs::temp_directory_path() / ("itemload-corpus-" + std::to_string(::getpid()));
+    int exitCode = 0;
     try {
         fs::create_directories(argv[1]);
         fs::create_directories(scratch);
         makeCorpus(argv[1], scratch);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-        fs::remove_all(scratch);
-        return 1;
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+        exitCode = 1;
     }
-    fs::remove_all(scratch);
-    return 0;
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tools::exitCodeAfterFlushing(kProgram, run(argc, argv));
 }

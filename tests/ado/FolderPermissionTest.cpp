@@ -157,6 +157,8 @@ fs::path unfinishedChangeInReadOnlyFolder(const fs::path& root)
                                      root / "killed");
     } // the program is killed here, with its change half written
     fs::remove_all(root / "killed");
+    if (!fs::exists(file.string() + "-journal"))
+        ADD_FAILURE() << "no unfinished change was left";
     fs::permissions(file.string() + "-journal", kReadWriteForAll);
     closeToWrites(root / "shut");
     return file;

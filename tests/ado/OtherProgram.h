@@ -29,7 +29,8 @@ public:
                && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~OtherProgram() { release(); }
+    // A program not finished is killed where it stands, its lock and any half-made change with it.
+    ~OtherProgram() = default;
 
     bool holds() const { return std::filesystem::exists(ready_); }
     void release() const { std::ofstream(release_) << "go\n"; }

@@ -51,6 +51,13 @@ TEST(BenchOptionsTest, AcceptedCommandLines)
     }
 }
 
+TEST(BenchOptionsTest, ReadersAreTheProvidersChoiceUnlessGiven)
+{
+    EXPECT_EQ(parseOptions({}).readers, std::nullopt);
+    EXPECT_EQ(parseOptions({"--readers", "1"}).readers, 1u);
+    EXPECT_EQ(parseOptions({"--readers=64", "--db", "x"}).readers, 64u);
+}
+
 TEST(BenchOptionsTest, ConnectionStringIsTakenWholeAndExcludesTheGeneratedDatabases)
 {
     const std::string text = "Provider=PostgreSQL;Data Source=/run/pg;Initial Catalog=items;Password=\"a=b;c\"";
@@ -102,6 +109,9 @@ TEST(BenchOptionsTest, RejectionNamesTheArgumentInOneLine)
         {{"--repeat", "-1"}, "--repeat needs a whole number from 1, not '-1'"},
         {{"--repeat", "0"}, "--repeat needs a whole number from 1, not '0'"},
         {{"--repeat"}, "--repeat needs a value"},
+        {{"--readers", "0"}, "--readers needs a whole number from 1, not '0'"},
+        {{"--readers", "65"}, "--readers takes at most 64, not '65'"},
+        {{"--readers", "four"}, "--readers needs a whole number from 1, not 'four'"},
         {{"--shape", "wide"}, "--shape takes default, item-master or all, not 'wide'"},
         {{"--plot", "bench.jpg"}, "--plot takes a file ending in .png or .svg, not 'bench.jpg'"},
         {{"--cache", ""}, "--cache needs a folder, not ''"},

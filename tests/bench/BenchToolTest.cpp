@@ -210,6 +210,7 @@ TEST_F(BenchToolTest, JsonHoldsEverySampleOfBothShapesAndTheMachine)
     for (const char* key : {"sqlite_version", "qt_version", "build_type"})
         EXPECT_FALSE(report[key].toString().isEmpty()) << key;
 
+    EXPECT_TRUE(report.contains("failure") && report["failure"].isNull()) << "a complete run";
     const QJsonArray results = report["results"].toArray();
     ASSERT_EQ(results.size(), 4);
     const std::pair<const char*, int> expected[] = {{"default", 30}, {"item-master", 30}, {"default", 60},
@@ -219,11 +220,16 @@ TEST_F(BenchToolTest, JsonHoldsEverySampleOfBothShapesAndTheMachine)
         SCOPED_TRACE(i);
         EXPECT_EQ(r["shape"].toString().toStdString(), expected[i].first);
         EXPECT_EQ(r["rows"].toInt(), expected[i].second);
-        for (const char* samples : {"scan_samples", "bulk_samples", "row_by_row_samples", "first_paint_samples"})
+        for (const char* samples : {"scan_samples", "bulk_samples", "row_by_row_samples", "bulk_one_reader_samples",
+                                    "row_by_row_one_reader_samples", "first_paint_samples"})
             EXPECT_EQ(r[samples].toArray().size(), 2) << samples;
         for (const char* key : {"bulk_seconds_per_row", "bulk_peak_rss_bytes", "row_by_row_peak_rss_bytes",
-                                "bulk_rss_growth_bytes", "bulk_cache_bytes", "scan_seconds_min", "scan_seconds_max"})
+                                "bulk_rss_growth_bytes", "bulk_cache_bytes", "scan_seconds_min", "scan_seconds_max",
+                                "bulk_one_reader_seconds", "row_by_row_one_reader_seconds", "bulk_vs_scan",
+                                "row_by_row_vs_scan", "bulk_one_reader_vs_scan", "row_by_row_one_reader_vs_scan"})
             EXPECT_TRUE(r[key].isDouble()) << key;
+        // So small a table is read as it comes, on the session's own connection.
+        EXPECT_EQ(r["readers"].toInt(), 1);
         EXPECT_LE(r["scan_seconds_min"].toDouble(), r["scan_seconds"].toDouble());
         EXPECT_EQ(r["scan_mode"].toString().toStdString(), "sqlite3_step");
     }
@@ -236,6 +242,7 @@ TEST_F(BenchToolTest, TableMarkdownAndPlot)
     ASSERT_EQ(table.exitCode, 0) << table.err;
     EXPECT_TRUE(hasRow(table.out, "default", "40")) << table.out;
     EXPECT_TRUE(hasRow(table.out, "item-master", "40")) << table.out;
+    EXPECT_EQ(table.out.find("INCOMPLETE"), std::string::npos) << table.out;
     EXPECT_EQ(testsupport::readWholeFile(work / "bench.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     const ToolResult markdown =
@@ -248,19 +255,45 @@ TEST_F(BenchToolTest, TableMarkdownAndPlot)
 
 }
 
-TEST_F(BenchToolTest, ASettingsFileThatIsAFifoIsIgnoredWithAWarning)
+TEST_F(BenchToolTest, TheWindowLoadsTheDatabaseMeasuredWhateverTheUsersSettingsName)
 {
-    // The window the bench drives reads the user's settings file; a FIFO there would wait for a writer.
-    const std::filesystem::path config = work / "config";
-    std::filesystem::create_directories(config / "itemload");
-    const std::filesystem::path fifo = config / "itemload" / "itemload.conf";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const ToolResult result =
-        run({"--rows", "20", "--shape", "default", "--repeat", "1"}, {{"XDG_CONFIG_HOME", config.string()}});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(hasRow(result.out, "default", "20")) << result.out;
-    EXPECT_EQ(result.err, "itemload-bench: the settings file '" + fifo.string()
-                              + "' is ignored: it is a FIFO, not a regular file.\n");
+    // The window the bench drives would otherwise take the user's settings file or variable.
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    gendb::generateItemDatabase(work / "other.mdb", 7);
+    const std::string other = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (work / "other.mdb").string();
+    auto settingsFolder = [&](const std::string& name) {
+        const std::filesystem::path folder = work / name;
+        std::filesystem::create_directories(folder / "itemload");
+        return folder;
+    };
+    const std::filesystem::path elsewhere = settingsFolder("elsewhere"), missing = settingsFolder("missing"),
+                                fifo = settingsFolder("fifo");
+    writeFile(elsewhere / "itemload" / "itemload.conf", "[Connection]\nConnectionString=\"" + other + "\"\n");
+    writeFile(missing / "itemload" / "itemload.conf",
+              "[Connection]\nConnectionString=\"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/no/db1.mdb\"\n");
+    // A FIFO would wait for a writer, were it read.
+    ASSERT_EQ(::mkfifo((fifo / "itemload" / "itemload.conf").c_str(), 0600), 0);
+
+    const std::vector<std::string> given = {"--db", "good.mdb", "--repeat", "1", "--json"};
+    const std::vector<std::string> generated
+        = {"--rows", "20", "--shape", "default", "--repeat", "1", "--json", "--cache", "cache"};
+    const std::pair<std::vector<std::string>, EnvironmentChange> cases[] = {
+        {given, {"XDG_CONFIG_HOME", elsewhere.string()}},
+        {given, {"ITEMLOAD_CONNECTION", other}},
+        {given, {"XDG_CONFIG_HOME", fifo.string()}},
+        {generated, {"XDG_CONFIG_HOME", missing.string()}},
+        {generated, {"ITEMLOAD_CONNECTION", other}},
+    };
+    for (const auto& [arguments, setting] : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments) + " with " + setting.first + "=" + setting.second.value_or(""));
+        const ToolResult result = run(arguments, {setting});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "") << "the settings are not read, so nothing is said of them";
+        const QJsonArray results
+            = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 1) << result.out;
+        EXPECT_EQ(results[0].toObject()["rows"].toInt(), 20);
+    }
 }
 
 TEST_F(BenchToolTest, PlotThatCannotBeWrittenIsAnErrorBeforeAnythingIsMeasured)
@@ -304,6 +337,52 @@ TEST_F(BenchToolTest, ResultsArePrintedBeforeAPlotThatFailsToBeWritten)
     for (const auto& entry : std::filesystem::directory_iterator(work.path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"good.mdb"}) << "no part of a plot is left";
+}
+
+TEST_F(BenchToolTest, ADatabaseThatFailsEndsTheRunButTheResultsBeforeItArePrinted)
+{
+    // The third of four databases is no database: the two before it are measured, the last is not.
+    std::filesystem::create_directories(work / "cache");
+    const std::filesystem::path broken = std::filesystem::canonical(work.path()) / "cache" / "items-default-60.mdb";
+    writeFile(broken, "not a database at all");
+    const std::string error = "'" + broken.string()
+        + "' is not a database or is damaged: cannot run the item query on it: file is not a database";
+    const std::vector<std::string> run4 = {"--rows", "30,60", "--repeat", "1", "--cache", "cache"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), run4.begin(), run4.end());
+        return more;
+    };
+
+    const ToolResult json = run(with({"--json", "--plot", "bench.svg"}));
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.err, "itemload-bench: " + error + "\n");
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    const QJsonArray results = report["results"].toArray();
+    ASSERT_EQ(results.size(), 2) << json.out;
+    EXPECT_EQ(results[0].toObject()["shape"].toString().toStdString(), "default");
+    EXPECT_EQ(results[1].toObject()["shape"].toString().toStdString(), "item-master");
+    EXPECT_EQ(results[1].toObject()["rows"].toInt(), 30);
+    const QJsonObject failure = report["failure"].toObject();
+    EXPECT_EQ(failure["error"].toString().toStdString(), error) << json.out;
+    EXPECT_EQ(failure["not_measured"].toArray(), QJsonArray({"default, 60 rows", "item-master, 60 rows"})) << json.out;
+    const std::string plot = testsupport::readWholeFile(work / "bench.svg");
+    EXPECT_NE(plot.find("INCOMPLETE, not measured: default, 60 rows; item-master, 60 rows"), std::string::npos)
+        << "the plot of what was measured says what it lacks";
+
+    const ToolResult table = run(run4);
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_EQ(table.err, "itemload-bench: " + error + "\n");
+    EXPECT_TRUE(hasRow(table.out, "item-master", "30")) << table.out;
+    EXPECT_FALSE(hasRow(table.out, "default", "60")) << table.out;
+    EXPECT_NE(table.out.find("\nINCOMPLETE, the run stopped at a failure: " + error
+                             + "\nnot measured: default, 60 rows; item-master, 60 rows\n"),
+              std::string::npos)
+        << table.out;
+
+    const ToolResult markdown = run(with({"--markdown"}));
+    EXPECT_EQ(markdown.exitCode, 1);
+    EXPECT_NE(markdown.out.find("\n| item-master | 30 | "), std::string::npos) << markdown.out;
+    EXPECT_NE(markdown.out.find("\n**Incomplete**, the run stopped at a failure: "), std::string::npos) << markdown.out;
 }
 
 TEST_F(BenchToolTest, OutputThatCannotBeWrittenIsAnError)

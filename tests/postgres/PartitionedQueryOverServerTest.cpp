@@ -112,8 +112,9 @@ TEST_P(PlainReadOverServer, ReadsInPartsOnlyAPlainReadOfOneTable)
     EXPECT_EQ(openQuery(c.sql)->Readers(), c.inParts ? 4u : 1u) << c.sql;
     // Either way the rows are those of one reader.
     const std::string text = c.sql;
-    if (c.inParts)
+    if (c.inParts) {
         EXPECT_EQ(valuesOf(c.sql), valuesOf(text.substr(0, text.find(';')) + " where true"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, PlainReadOverServer, ::testing::ValuesIn(kReadCases),

@@ -41,7 +41,7 @@ bool planIsOnly(const std::string& plan, std::string_view nodeType)
 
 std::string blockTid(std::uint64_t block)
 {
-    return "(" + std::to_string(block) + ",0)";
+    return std::string("(").append(std::to_string(block)).append(",0)");
 }
 
 std::optional<PlainRead> plainRead(ServerConnection& session, const std::string& sql, const PGresult* described,
