@@ -46,5 +46,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The buttons' captions are Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+# An ODBC connection string needs the driver of its database; unixODBC's own
+# library (libodbc2) is among the computed dependencies.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-mariadb | odbc-postgresql | tdsodbc")
 
 include(CPack)
