@@ -204,6 +204,21 @@ TEST_F(PartitionedQueryOverServer, EveryLoadReadsOneCommittedStateWhileAnotherSe
     EXPECT_GE(seen.size(), 5u) << "too few commits fell between the loads (" << commits << " commits)";
 }
 
+// Inside a transaction of the session's own, only its own connection sees what it changed.
+TEST_F(PartitionedQueryOverServer, AReadInsideTheSessionsTransactionSeesItsChanges)
+{
+    createMixedTable();
+    execute("begin");
+    execute("update t set name = 'mine' where id = 3");
+    auto opened = openQuery(kWholeTable);
+    EXPECT_EQ(opened->Readers(), 1u);
+    for (; opened->FieldByName("id").AsString() != "3"; opened->Next()) {
+    }
+    EXPECT_EQ(opened->FieldByName("name").AsString(), "mine");
+    opened.reset();
+    execute("rollback");
+}
+
 // A change made while a result is open waits for none of its readers, and the result does not see it.
 TEST_F(PartitionedQueryOverServer, AChangeWhileAResultIsOpenIsNotSeenByIt)
 {

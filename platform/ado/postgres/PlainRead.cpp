@@ -48,7 +48,9 @@ std::optional<PlainRead> plainRead(ServerConnection& session, const std::string&
                                    bool& askedServer)
 {
     askedServer = false;
-    if (!session.handle() || PQserverVersion(session.handle()) < kFirstServerWithTidRanges)
+    // Other connections would not see what a transaction of the session's own changed.
+    if (!session.handle() || PQserverVersion(session.handle()) < kFirstServerWithTidRanges
+        || PQtransactionStatus(session.handle()) != PQTRANS_IDLE)
         return std::nullopt;
     const std::optional<TableTail> tail = tableTail(sql);
     const int columns = PQnfields(described);

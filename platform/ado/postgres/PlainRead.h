@@ -19,7 +19,8 @@ struct PlainRead {
 
 // `sql` (prepared and described on `session` as `described`) as a plain read,
 // when its text ends in FROM and the table's name and every result column is a
-// column of that table, an ordinary one; nothing for any other statement. Asking
+// column of that table, an ordinary one; nothing for any other statement, and
+// nothing inside a transaction the session has open. Asking
 // runs statements on the session, which end its unnamed prepared statement:
 // `askedServer` says so.
 std::optional<PlainRead> plainRead(ServerConnection& session, const std::string& sql, const PGresult* described,
