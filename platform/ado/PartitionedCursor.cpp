@@ -14,9 +14,11 @@ namespace ado {
 namespace {
 
 // While rows are read one by one, the readers read the part the cursor stands in and
-// the next ones up to this many, so that each is whole before the cursor comes to it;
-// parts further on wait.
-constexpr std::size_t kPartsAhead = 3;
+// the next ones, up to about this much (but three parts at least), so that each is
+// whole before the cursor comes to it even when a reader is slow to get its turn on
+// a busy machine; parts further on wait.
+constexpr std::uint64_t kBytesAhead = std::uint64_t(32) << 20;
+constexpr std::size_t kLeastPartsAhead = 3;
 
 } // namespace
 
@@ -26,7 +28,7 @@ void OpenResults::readAllAhead()
         cursor->readAllAhead();
 }
 
-PartitionedCursor::PartitionedCursor(std::vector<ds::FieldDesc> columns, std::size_t parts,
+PartitionedCursor::PartitionedCursor(std::vector<ds::FieldDesc> columns, std::size_t parts, std::uint64_t bytes,
                                      std::vector<std::unique_ptr<PartReader>> readers,
                                      std::shared_ptr<OpenResults> results)
     : columns_(std::move(columns)),
@@ -36,6 +38,8 @@ PartitionedCursor::PartitionedCursor(std::vector<ds::FieldDesc> columns, std::si
       lastWanted_(parts_.size() - 1)
 {
     values_.resize(columns_.size() + 1);
+    const std::uint64_t partBytes = bytes / parts_.size();
+    partsAhead_ = std::max<std::size_t>(kLeastPartsAhead, partBytes ? std::size_t(kBytesAhead / partBytes) : 0);
     try {
         threads_.reserve(readers_.size());
         for (const auto& reader : readers_)
@@ -98,7 +102,7 @@ void PartitionedCursor::run(PartReader& reader)
 void PartitionedCursor::waitForRoom(std::size_t part)
 {
     std::unique_lock lock(mutex_);
-    roomMade_.wait(lock, [&] { return !bounded_ || part <= readingPart_ + kPartsAhead || !wanted(part); });
+    roomMade_.wait(lock, [&] { return !bounded_ || part <= readingPart_ + partsAhead_ || !wanted(part); });
 }
 
 void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,

@@ -58,9 +58,10 @@ public:
 // the cursor stops the readers and waits for their threads, on every way out.
 class PartitionedCursor final : public ProviderCursor {
 public:
-    // Starts a thread for each reader. Throws what the first row's read throws.
-    // Stays among `results` (when given) while it lives.
-    PartitionedCursor(std::vector<ds::FieldDesc> columns, std::size_t parts,
+    // Starts a thread for each reader of `parts` parts of about `bytes` in all (0
+    // when not known). Throws what the first row's read throws. Stays among
+    // `results` (when given) while it lives.
+    PartitionedCursor(std::vector<ds::FieldDesc> columns, std::size_t parts, std::uint64_t bytes,
                       std::vector<std::unique_ptr<PartReader>> readers, std::shared_ptr<OpenResults> results = nullptr);
     ~PartitionedCursor() override;
     PartitionedCursor(const PartitionedCursor&) = delete;
@@ -122,6 +123,7 @@ private:
     std::vector<Part> parts_;
     std::size_t nextPart_ = 0; // the next part a reader takes
     std::size_t readingPart_ = 0; // the part the cursor stands in
+    std::size_t partsAhead_ = 0; // read ahead of it while rows are read one by one
     bool bounded_ = true;
     std::size_t finishedReaders_ = 0;
     std::atomic<bool> stopping_ = false;

@@ -2,6 +2,9 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "dataset/DataPacket.h"
+#include "dataset/RowCodec.h"
+
+#include <bit>
 
 #include <cstdint>
 #include <string_view>
@@ -30,6 +33,19 @@ struct PacketSink {
     void boolean(bool value) { writer.addBoolean(value); }
     void dateTime(core::DateTime value) { writer.addDateTime(value); }
     void bytes(std::string_view data) { writer.addText(data); }
+};
+
+// Writes one value after another at `out`, in the row encoding, with room enough
+// for each (a converted number takes at most 9 bytes).
+struct EncodedRowSink {
+    char*& out;
+    void null() { out = ds::rowcodec::putNull(out); }
+    void text(std::string_view text) { out = ds::rowcodec::putText(out, text); }
+    void integer(std::int64_t value) { out = ds::rowcodec::putFixed8(out, static_cast<std::uint64_t>(value)); }
+    void floating(double value) { out = ds::rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value)); }
+    void boolean(bool value) { out = ds::rowcodec::putBoolean(out, value); }
+    void dateTime(core::DateTime value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value.microseconds)); }
+    void bytes(std::string_view data) { out = ds::rowcodec::putText(out, data); }
 };
 
 } // namespace ado

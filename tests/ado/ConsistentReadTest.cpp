@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -37,16 +38,22 @@ protected:
         std::size_t rows = 0;
     };
 
+    std::unique_ptr<ado::TADOQuery> openTable(Load& load)
+    {
+        auto query = std::make_unique<ado::TADOQuery>();
+        query->SetConnection(&connection);
+        query->SQL().Add("select id, gen, pad from t");
+        query->Open();
+        load.readers = query->Readers();
+        return query;
+    }
+
     Load bulkLoad()
     {
-        ado::TADOQuery query;
-        query.SetConnection(&connection);
-        query.SQL().Add("select id, gen, pad from t");
-        query.Open();
         Load load;
-        load.readers = query.Readers();
+        const auto query = openTable(load);
         ds::TDataSetProvider provider;
-        provider.SetDataSet(&query);
+        provider.SetDataSet(query.get());
         ds::TClientDataSet cache;
         cache.SetData(provider.Data());
         load.rows = cache.RecordCount();
@@ -60,14 +67,10 @@ protected:
 
     Load rowByRowLoad()
     {
-        ado::TADOQuery query;
-        query.SetConnection(&connection);
-        query.SQL().Add("select id, gen, pad from t");
-        query.Open();
         Load load;
-        load.readers = query.Readers();
-        for (; !query.Eof(); query.Next(), ++load.rows)
-            ++load.generations[query.FieldByName("gen").AsString()];
+        const auto query = openTable(load);
+        for (; !query->Eof(); query->Next(), ++load.rows)
+            ++load.generations[query->FieldByName("gen").AsString()];
         return load;
     }
 };

@@ -90,7 +90,8 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     partReaders.push_back(std::make_unique<RangeReader>(std::move(exporter), shared));
     for (std::size_t i = 1; i < std::min(wanted, parts); ++i)
         partReaders.push_back(std::make_unique<RangeReader>(parameters, snapshot, shared));
-    return std::make_unique<PartitionedCursor>(shared->columns.columns, parts, std::move(partReaders), results);
+    return std::make_unique<PartitionedCursor>(shared->columns.columns, parts, read->bytes, std::move(partReaders),
+                                               results);
 }
 
 } // namespace ado::postgres

@@ -4,6 +4,7 @@
 #include "ServerStatement.h"
 
 #include "ado/OleException.h"
+#include "ado/ValueSinks.h"
 #include "dataset/RowCodec.h"
 
 #include <bit>
@@ -12,18 +13,6 @@ namespace ado::postgres {
 namespace {
 
 constexpr const char* kRangeStatement = "range";
-
-// Writes one value after another at `out`, converted to its column's kind.
-struct RowSink {
-    char*& out;
-    void null() { out = ds::rowcodec::putNull(out); }
-    void text(std::string_view text) { out = ds::rowcodec::putText(out, text); }
-    void integer(std::int64_t value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value)); }
-    void floating(double value) { out = ds::rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value)); }
-    void boolean(bool value) { out = ds::rowcodec::putBoolean(out, value); }
-    void dateTime(core::DateTime value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value.microseconds)); }
-    void bytes(std::string_view data) { out = ds::rowcodec::putText(out, data); }
-};
 
 } // namespace
 
@@ -102,7 +91,7 @@ void RangeReader::writeRow(const PGresult* row, PartRows& rows)
     for (int i = 0; i < count; ++i)
         bytes += std::size_t(PQgetlength(row, 0, i)) + ds::rowcodec::kMaxVarint;
     char* out = rows.beginRow(bytes);
-    RowSink sink{out};
+    EncodedRowSink sink{out};
     for (int i = 0; i < count; ++i) {
         const ds::FieldDesc& column = described.columns[std::size_t(i)];
         try {

@@ -82,26 +82,10 @@ std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)
 // one check for room for the whole row.
 void Cursor::writeTextRow(ds::PacketWriter& writer) const
 {
-    sqlite3_stmt* const statement = statement_.get();
     const std::size_t count = columns_.size();
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sqlite3_value* value = sqlite3_column_value(statement, int(i));
-        const int storage = sqlite3_value_type(value);
-        std::string_view& text = rowTexts_[i];
-        text = storage == SQLITE_NULL ? std::string_view()
-                                      : storedText(statement, int(i), value, storage, floatTexts_[i], nullptr);
-        bytes += text.size();
-    }
-    char* out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = rowTexts_[i];
-        if (!text.data())
-            *out++ = 0;
-        else
-            out = ds::rowcodec::putText(out, text);
-    }
-    writer.endEncodedRow(out, count);
+    const std::size_t bytes = findTexts(statement_.get(), rowTexts_, floatTexts_, nullptr, [](std::size_t) { throw; });
+    char* const out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
+    writer.endEncodedRow(putTexts(out, rowTexts_), count);
 }
 
 } // namespace ado::sqlite

@@ -89,7 +89,8 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
         partReaders.push_back(
             std::make_unique<RangeReader>(std::move(connection), std::move(range), shared, columns, std::string(sql)));
     }
-    return std::make_unique<PartitionedCursor>(columns, shared->size(), std::move(partReaders), results);
+    return std::make_unique<PartitionedCursor>(columns, shared->size(), split.estimatedBytes(), std::move(partReaders),
+                                               results);
 }
 
 } // namespace ado::sqlite

@@ -2,6 +2,8 @@
 
 #include "ValueRead.h"
 
+#include "ado/ValueSinks.h"
+
 #include "dataset/RowCodec.h"
 
 #include <algorithm>
@@ -9,18 +11,6 @@
 
 namespace ado::sqlite {
 namespace {
-
-// Writes one value after another at `out`, converted to its column's kind.
-struct RowSink {
-    char*& out;
-    void null() { out = ds::rowcodec::putNull(out); }
-    void text(std::string_view text) { out = ds::rowcodec::putText(out, text); }
-    void integer(std::int64_t value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value)); }
-    void floating(double value) { out = ds::rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value)); }
-    void boolean(bool value) { out = ds::rowcodec::putBoolean(out, value); }
-    void dateTime(core::DateTime value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value.microseconds)); }
-    void bytes(std::string_view data) { out = ds::rowcodec::putText(out, data); }
-};
 
 // The most a value takes in the row encoding, converted to any kind: a number
 // as text takes at most 24 characters, as a number 9 bytes.
@@ -83,29 +73,11 @@ void RangeReader::finished() noexcept
 // written in one go with one check for room.
 void RangeReader::writeTextRow(PartRows& rows)
 {
-    sqlite3_stmt* const statement = statement_.get();
-    const std::size_t count = columns_.size();
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sqlite3_value* value = sqlite3_column_value(statement, int(i));
-        const int storage = sqlite3_value_type(value);
-        std::string_view& text = texts_[i];
-        text = {};
-        if (storage != SQLITE_NULL) {
-            try {
-                text = storedText(statement, int(i), value, storage, floatTexts_[i], sql_.c_str());
-            } catch (const EOleException&) {
-                rows.valueFailed(i, std::current_exception());
-            }
-        }
-        bytes += text.size();
-    }
-    char* out = rows.beginRow(bytes + count * ds::rowcodec::kMaxVarint);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = texts_[i];
-        out = text.data() ? ds::rowcodec::putText(out, text) : ds::rowcodec::putNull(out);
-    }
-    rows.endRow(out);
+    const std::size_t bytes = findTexts(statement_.get(), texts_, floatTexts_, sql_.c_str(), [&](std::size_t column) {
+        rows.valueFailed(column, std::current_exception());
+    });
+    char* const out = rows.beginRow(bytes + columns_.size() * ds::rowcodec::kMaxVarint);
+    rows.endRow(putTexts(out, texts_));
 }
 
 void RangeReader::writeRow(PartRows& rows)
@@ -116,7 +88,7 @@ void RangeReader::writeRow(PartRows& rows)
     for (std::size_t i = 0; i < count; ++i)
         bytes += maxValueBytes(sqlite3_column_value(statement, int(i)));
     char* out = rows.beginRow(bytes);
-    RowSink sink{out};
+    EncodedRowSink sink{out};
     for (std::size_t i = 0; i < count; ++i) {
         try {
             readColumn(statement, int(i), columns_[i], sink, floatTexts_[i], sql_.c_str());
