@@ -4,6 +4,7 @@
 #include "dataset/DataPacket.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace ado {
@@ -31,5 +32,19 @@ struct PacketSink {
     void dateTime(core::DateTime value) { writer.addDateTime(value); }
     void bytes(std::string_view data) { writer.addText(data); }
 };
+
+// A row of texts (a null one is a view without data) of `bytes` in all, written into
+// the packet in one go, with one check for room for the whole row.
+inline void writeTextRow(ds::PacketWriter& writer, std::span<const std::string_view> texts, std::size_t bytes)
+{
+    char* out = writer.beginEncodedRow(bytes + texts.size() * ds::rowcodec::kMaxVarint);
+    for (const std::string_view text : texts) {
+        if (!text.data())
+            *out++ = 0;
+        else
+            out = ds::rowcodec::putText(out, text);
+    }
+    writer.endEncodedRow(out, texts.size());
+}
 
 } // namespace ado

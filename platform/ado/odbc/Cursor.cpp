@@ -341,15 +341,7 @@ void Cursor::writeTextRow(ds::PacketWriter& writer) const
             text = std::string_view(column.values.data() + row_ * column.layout.width, std::size_t(length));
         bytes += text.size();
     }
-    char* out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = rowTexts_[i];
-        if (!text.data())
-            *out++ = 0;
-        else
-            out = ds::rowcodec::putText(out, text);
-    }
-    writer.endEncodedRow(out, count);
+    ado::writeTextRow(writer, rowTexts_, bytes);
 }
 
 std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)

@@ -93,15 +93,7 @@ void Cursor::writeTextRow(ds::PacketWriter& writer) const
                                       : storedText(statement, int(i), value, storage, floatTexts_[i], nullptr);
         bytes += text.size();
     }
-    char* out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = rowTexts_[i];
-        if (!text.data())
-            *out++ = 0;
-        else
-            out = ds::rowcodec::putText(out, text);
-    }
-    writer.endEncodedRow(out, count);
+    ado::writeTextRow(writer, rowTexts_, bytes);
 }
 
 } // namespace ado::sqlite
