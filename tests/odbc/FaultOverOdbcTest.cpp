@@ -154,6 +154,31 @@ TEST_F(MariaFault, ConnectingToAFrozenServerEndsAfterTheConnectTimeout)
     EXPECT_TRUE(connection.Connected());
 }
 
+TEST(MariaFaultOverTcp, AServerThatGoesSilentOverTcpCountsAsLostAndTheNextStatementConnectsAgain)
+{
+    odbctest::PrivateMariaServer server(odbctest::freePort());
+    odbctest::OdbcDatabase database(server);
+    database.generateItems(100, kSeed);
+    ado::TADOConnection connection;
+    connection.SetConnectionString("Provider=ODBC;Driver={MariaDB Unicode};Server=127.0.0.1;Port="
+                                   + std::to_string(*server.port()) + ";Database=" + database.name()
+                                   + ";UID=itemload;PWD=" + server.password() + ";Network Timeout=1");
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().Add("select count(*) from bas_item_master");
+    query.Open();
+    EXPECT_EQ(query.Fields(0).AsString(), "100");
+    query.Close();
+    // The kernel still takes the bytes and acknowledges them; only the server says nothing.
+    server.pause();
+    EXPECT_EQ(errorOf([&] { query.Open(); }),
+              "The connection to the database '127.0.0.1:" + std::to_string(*server.port()) + "/" + database.name()
+                  + "' was lost.");
+    server.resume();
+    query.Open();
+    EXPECT_EQ(query.Fields(0).AsString(), "100");
+}
+
 // PostgreSQL's driver on a server of the test's own.
 class PostgresFault : public ::testing::Test {
 protected:
