@@ -13,9 +13,10 @@
 namespace ado {
 namespace {
 
-// While rows are read one by one, the readers keep no more than this ahead of the
-// cursor (the part it stands in is never held back).
-constexpr std::size_t kReadAheadBlocks = (std::size_t(32) << 20) / ds::RowBlocks::kBlockBytes;
+// While rows are read one by one, the readers read the part the cursor stands in and
+// the next ones up to this many, so that each is whole before the cursor comes to it;
+// parts further on wait.
+constexpr std::size_t kPartsAhead = 3;
 
 } // namespace
 
@@ -91,15 +92,13 @@ void PartitionedCursor::run(PartReader& reader)
         const std::lock_guard lock(mutex_);
         ++finishedReaders_;
     }
-    rowsArrived_.notify_all();
+    partEnded_.notify_all();
 }
 
 void PartitionedCursor::waitForRoom(std::size_t part)
 {
     std::unique_lock lock(mutex_);
-    roomMade_.wait(
-        lock, [&] { return !bounded_ || heldBlocks_ < kReadAheadBlocks || part == readingPart_ || !wanted(part); });
-    ++heldBlocks_;
+    roomMade_.wait(lock, [&] { return !bounded_ || part <= readingPart_ + kPartsAhead || !wanted(part); });
 }
 
 void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,
@@ -128,6 +127,7 @@ void PartitionedCursor::endPart(std::size_t part, std::vector<ds::ByteBuffer> bl
             lastWanted_ = part;
     }
     rowsArrived_.notify_all();
+    partEnded_.notify_all();
     roomMade_.notify_all();
 }
 
@@ -150,7 +150,6 @@ void PartitionedCursor::fetch()
             row_ = nullptr;
             std::rethrow_exception(part.failure);
         }
-        heldBlocks_ -= std::min(heldBlocks_, part.blocks.size());
         passed = std::move(part.blocks);
         part = Part{};
         if (readingPart_ + 1 == parts_.size()) {
@@ -266,7 +265,7 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
     {
         // All parts first (up to one that failed), so that the row index is made once at its size.
         std::unique_lock lock(mutex_);
-        rowsArrived_.wait(lock, [&] {
+        partEnded_.wait(lock, [&] {
             for (std::size_t part = readingPart_; part < parts_.size(); ++part) {
                 if (!parts_[part].done)
                     return false;
@@ -288,7 +287,7 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
         {
             std::unique_lock lock(mutex_);
             Part& reading = parts_[readingPart_];
-            rowsArrived_.wait(lock, [&] { return reading.done; });
+            partEnded_.wait(lock, [&] { return reading.done; });
             part = std::move(reading);
             reading = Part{};
             last = readingPart_ + 1 == parts_.size();
@@ -323,7 +322,7 @@ void PartitionedCursor::readAllAhead()
 {
     unbound();
     std::unique_lock lock(mutex_);
-    rowsArrived_.wait(lock, [&] { return finishedReaders_ == readers_.size(); });
+    partEnded_.wait(lock, [&] { return finishedReaders_ == readers_.size(); });
 }
 
 void PartRows::publish()

@@ -53,8 +53,8 @@ public:
 // unread, and handed on in the result's order as if one reader had read it: the
 // same rows, and each error where a single reader would meet it (a value that
 // does not convert when that value is read, a failed read after the rows before
-// it). While rows are read one by one, the readers keep at most a bound of rows
-// ahead; a bulk read lifts the bound. Opening stands on the first row. Destroying
+// it). While rows are read one by one, the readers keep a few parts ahead of the
+// cursor, no more; a bulk read lifts the bound. Opening stands on the first row. Destroying
 // the cursor stops the readers and waits for their threads, on every way out.
 class PartitionedCursor final : public ProviderCursor {
 public:
@@ -116,12 +116,12 @@ private:
     std::shared_ptr<OpenResults> results_;
 
     mutable std::mutex mutex_;
-    std::condition_variable rowsArrived_; // the cursor waits for rows
+    std::condition_variable rowsArrived_; // the cursor waits for rows, one by one
+    std::condition_variable partEnded_; // or for whole parts, or for the readers to finish
     std::condition_variable roomMade_; // readers wait for room
     std::vector<Part> parts_;
     std::size_t nextPart_ = 0; // the next part a reader takes
     std::size_t readingPart_ = 0; // the part the cursor stands in
-    std::size_t heldBlocks_ = 0; // blocks of rows the cursor has not passed yet
     bool bounded_ = true;
     std::size_t finishedReaders_ = 0;
     std::atomic<bool> stopping_ = false;

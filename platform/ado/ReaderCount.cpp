@@ -11,12 +11,6 @@
 namespace ado {
 namespace {
 
-// Measured with itemload-bench: below this, a load is over before threads and
-// connections of its own would have started.
-constexpr std::uint64_t kBytesForThreads = std::uint64_t(2) << 20;
-// Each reader gets at least this much, so that its thread works longer than it takes to start.
-constexpr std::uint64_t kBytesPerReader = std::uint64_t(4) << 20;
-
 } // namespace
 
 std::optional<std::size_t> readersSetting(const ConnectionString& settings)
@@ -41,11 +35,12 @@ std::size_t usableProcessors()
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-std::size_t defaultReaders(std::uint64_t bytes)
+std::size_t defaultReaders(std::uint64_t bytes, const ReaderCost& cost)
 {
-    if (bytes < kBytesForThreads)
+    if (bytes < cost.leastBytes || usableProcessors() < 2)
         return 0;
-    const std::uint64_t paying = std::max<std::uint64_t>(bytes / kBytesPerReader, 1);
+    // One reader alone does a single read's work and starts besides: at least two.
+    const std::uint64_t paying = std::max<std::uint64_t>(bytes / cost.bytesPerReader, 2);
     return std::size_t(std::min<std::uint64_t>({paying, usableProcessors(), kMaxReaders}));
 }
 

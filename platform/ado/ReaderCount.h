@@ -18,10 +18,18 @@ std::optional<std::size_t> readersSetting(const ConnectionString& settings);
 // The processors this process may run on (fewer than the machine has under taskset).
 std::size_t usableProcessors();
 
-// How many readers pay off for a result of about `bytes`: none below the size where
-// starting threads and connections costs more than they save (the result is then
-// read on the session's own connection, as it comes), else one per few megabytes up
-// to the usable processors.
-std::size_t defaultReaders(std::uint64_t bytes);
+// What a reader costs a provider, in the bytes a reader reads in the time it takes to
+// start one (a thread, a connection and its read): measured with itemload-bench.
+struct ReaderCost {
+    std::uint64_t leastBytes; // below this, one reader on the session's own connection is fastest
+    std::uint64_t bytesPerReader; // each reader more pays off for this much more
+};
+inline constexpr ReaderCost kFileReaderCost{std::uint64_t(3) << 19, std::uint64_t(1) << 20};
+inline constexpr ReaderCost kServerReaderCost{std::uint64_t(8) << 20, std::uint64_t(4) << 20};
+
+// How many readers pay off for a result of about `bytes`: none below the cost's least
+// size (the result is then read on the session's own connection, as it comes), else
+// one per bytesPerReader, at least two and at most the usable processors (none on one).
+std::size_t defaultReaders(std::uint64_t bytes, const ReaderCost& cost);
 
 } // namespace ado

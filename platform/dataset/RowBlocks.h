@@ -11,8 +11,10 @@ namespace ds {
 // valid and a packet or a record store can take the blocks over as they are.
 class RowBlocks {
 public:
-    // Blocks of two megabytes: large enough for huge pages, small enough to share out.
-    static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+    // Blocks of a megabyte, below the size that gets huge pages: a huge page is
+    // resident whole as soon as a byte of it is written, and the last blocks of
+    // rows written in parts at once would leave many of them half empty.
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 
     // Room for `bytes` more of the row being written; when the block is too full,
     // the row so far moves to a new one.

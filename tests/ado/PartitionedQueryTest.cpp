@@ -3,6 +3,7 @@
 #include "ado/ADOCommand.h"
 #include "ado/ADOQuery.h"
 #include "ado/OleException.h"
+#include "ado/ReaderCount.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 
@@ -250,11 +251,14 @@ TEST_F(PartitionedQueryTest, ReadersIsAWholeNumberFromOneToSixtyFour)
     connection.SetConnectionString(adotest::connectionStringFor(file()) + ";Readers=1");
     auto query = open(kWholeTable);
     EXPECT_EQ(query->Readers(), 1u);
-    // Without the key, a table this small is read as it comes.
+    // Without the key the provider chooses: as many as pay off for a table of megabytes, and
+    // for one of a few rows none but the session's own connection.
     connection.Close();
     connection.SetConnectionString(adotest::connectionStringFor(file()));
-    EXPECT_EQ(open(kWholeTable)->Readers(), 1u);
+    EXPECT_EQ(open(kWholeTable)->Readers() > 1, ado::usableProcessors() > 1);
     EXPECT_EQ(packetOf(kWholeTable), packetOf(kOneReader));
+    adotest::DirectConnection(file()).exec("create table few(a text); insert into few values ('x'), ('y');");
+    EXPECT_EQ(open("select a from few")->Readers(), 1u);
 }
 
 } // namespace

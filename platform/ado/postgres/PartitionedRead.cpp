@@ -53,8 +53,8 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     const std::optional<PlainRead> read = plainRead(connection, sql, described, askedServer);
     if (!read)
         return nullptr;
-    const std::size_t wanted = readers ? *readers : defaultReaders(read->bytes);
-    if (wanted == 0)
+    const std::size_t wanted = readers ? *readers : defaultReaders(read->bytes, kServerReaderCost);
+    if (wanted == 0 || !scansWhole(connection, sql))
         return nullptr;
 
     auto shared = std::make_shared<RangeReader::Shared>();

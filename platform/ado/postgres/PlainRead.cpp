@@ -80,15 +80,22 @@ std::optional<PlainRead> plainRead(ServerConnection& session, const std::string&
         PlainRead read;
         read.bytes = std::stoull(value(3));
         read.blocks = read.bytes / std::max<std::uint64_t>(std::stoull(value(4)), 1);
-        const ResultHandle plan = runStatement(session, "EXPLAIN (FORMAT JSON) " + sql);
-        if (!planIsOnly(firstValue(plan.get()), "Seq Scan"))
-            return std::nullopt;
         read.rangeSql = sql.substr(0, tail->end) + " WHERE ctid >= $1::tid AND ctid < $2::tid";
         return read;
     } catch (const EOleException&) {
         return std::nullopt; // read the usual way, which reports what is wrong
     } catch (const std::logic_error&) { // a number the server gave that does not read as one
         return std::nullopt;
+    }
+}
+
+bool scansWhole(ServerConnection& session, const std::string& sql)
+{
+    try {
+        const ResultHandle plan = runStatement(session, "EXPLAIN (FORMAT JSON) " + sql);
+        return planIsOnly(firstValue(plan.get()), "Seq Scan");
+    } catch (const EOleException&) {
+        return false;
     }
 }
 

@@ -18,12 +18,16 @@ struct PlainRead {
 };
 
 // `sql` (prepared and described on `session` as `described`) as a plain read,
-// when its text ends in FROM and the table's name, every result column is a
-// column of that table and the server's plan is one sequential scan with no
-// condition; nothing for any other statement. Asking runs statements on the
-// session, which end its unnamed prepared statement: `askedServer` says so.
+// when its text ends in FROM and the table's name and every result column is a
+// column of that table, an ordinary one; nothing for any other statement. Asking
+// runs statements on the session, which end its unnamed prepared statement:
+// `askedServer` says so.
 std::optional<PlainRead> plainRead(ServerConnection& session, const std::string& sql, const PGresult* described,
                                    bool& askedServer);
+
+// Whether the server's plan of the plain read is one sequential scan of the table
+// with no condition (and so, for one, no DISTINCT), asked on `session`.
+bool scansWhole(ServerConnection& session, const std::string& sql);
 
 // Whether the plan of the range statement on `connection` is the scan of a range
 // of the table's blocks, and nothing else.

@@ -64,7 +64,7 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
     if (!read)
         return nullptr;
     const RowidSplit split(database.path(), read->rootPage);
-    const std::size_t wanted = readers ? *readers : defaultReaders(split.estimatedBytes());
+    const std::size_t wanted = readers ? *readers : defaultReaders(split.estimatedBytes(), kFileReaderCost);
     if (wanted == 0)
         return nullptr;
 

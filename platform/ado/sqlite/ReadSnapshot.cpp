@@ -24,6 +24,9 @@ std::unique_ptr<Database> openReader(const Database& session)
         auto reader = std::make_unique<Database>(session.path(), false);
         if (!reader->sameFileAs(session))
             return nullptr;
+        // A reader passes each page once: a cache of its own larger than the b-tree's top levels holds nothing it needs
+        // again.
+        run(*reader, "PRAGMA cache_size = -256");
         return reader;
     } catch (const EOleException&) {
         return nullptr;
