@@ -7,6 +7,7 @@
 #include <bit>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace ado {
@@ -47,5 +48,22 @@ struct EncodedRowSink {
     void dateTime(core::DateTime value) { out = ds::rowcodec::putFixed8(out, std::uint64_t(value.microseconds)); }
     void bytes(std::string_view data) { out = ds::rowcodec::putText(out, data); }
 };
+
+// A row of texts (a null one is a view without data) in the row encoding at `out`,
+// which has room for them all; returns where the row ends.
+inline char* putTexts(char* out, std::span<const std::string_view> texts)
+{
+    for (const std::string_view text : texts)
+        out = text.data() ? ds::rowcodec::putText(out, text) : ds::rowcodec::putNull(out);
+    return out;
+}
+
+// A row of texts of `bytes` in all, written into the packet in one go, with one
+// check for room for the whole row.
+inline void writeTextRow(ds::PacketWriter& writer, std::span<const std::string_view> texts, std::size_t bytes)
+{
+    char* const out = writer.beginEncodedRow(bytes + texts.size() * ds::rowcodec::kMaxVarint);
+    writer.endEncodedRow(putTexts(out, texts), texts.size());
+}
 
 } // namespace ado

@@ -2,6 +2,8 @@
 #include "OdbcFixture.h"
 #include "ServerPause.h"
 
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
 #include "gendb/ItemGenerator.h"
 
 #include <csignal>
@@ -152,6 +154,31 @@ TEST_F(MariaFault, ConnectingToAFrozenServerEndsAfterTheConnectTimeout)
     EXPECT_TRUE(connection.Connected());
 }
 
+TEST(MariaFaultOverTcp, AServerThatGoesSilentOverTcpCountsAsLostAndTheNextStatementConnectsAgain)
+{
+    odbctest::PrivateMariaServer server(odbctest::freePort());
+    odbctest::OdbcDatabase database(server);
+    database.generateItems(100, kSeed);
+    ado::TADOConnection connection;
+    connection.SetConnectionString("Provider=ODBC;Driver={MariaDB Unicode};Server=127.0.0.1;Port="
+                                   + std::to_string(*server.port()) + ";Database=" + database.name()
+                                   + ";UID=itemload;PWD=" + server.password() + ";Network Timeout=1");
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().Add("select count(*) from bas_item_master");
+    query.Open();
+    EXPECT_EQ(query.Fields(0).AsString(), "100");
+    query.Close();
+    // The kernel still takes the bytes and acknowledges them; only the server says nothing.
+    server.pause();
+    EXPECT_EQ(errorOf([&] { query.Open(); }),
+              "The connection to the database '127.0.0.1:" + std::to_string(*server.port()) + "/" + database.name()
+                  + "' was lost.");
+    server.resume();
+    query.Open();
+    EXPECT_EQ(query.Fields(0).AsString(), "100");
+}
+
 // PostgreSQL's driver on a server of the test's own.
 class PostgresFault : public ::testing::Test {
 protected:
@@ -255,6 +282,47 @@ TEST_F(PostgresFault, ASessionThatGoesSilentIsLostButOneThatStillSendsIsWaitedFo
     EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
     ::kill(backend, SIGCONT);
     EXPECT_EQ(rowsRead(), kItems) << "the next statement connects again";
+}
+
+TEST_F(PostgresFault, RowsFetchedFromTheServerAsTheyAreReadAreLostWhenItFreezesMidLoad)
+{
+    // The driver's cursor on the server (UseDeclareFetch): each fetch asks the server for more.
+    connect("UseDeclareFetch=1;Fetch=100;Network Timeout=1");
+    // Ten columns of 255 characters make blocks of some 900 rows: the first of them read, the rest to come.
+    const std::string items = "select * from bas_item_master order by item_no";
+    EXPECT_EQ(rowsRead(items), kItems);
+    ds::TDataSetProvider provider;
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(items);
+    query.Open();
+    provider.SetDataSet(&query);
+    ds::TClientDataSet cache;
+    cache.SetData(provider.Data());
+    EXPECT_EQ(cache.RecordCount(), kItems) << "the bulk load reads every block under one bound";
+    query.Close();
+
+    query.SQL().Clear();
+    query.SQL().Add("select pg_backend_pid()");
+    query.Open();
+    const pid_t backend = pid_t(query.Fields(0).Value().integerValue());
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(items);
+    query.Open();
+    std::size_t rows = 0;
+    for (; rows < 500; ++rows)
+        query.Next();
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    EXPECT_EQ(errorOf([&] {
+                  for (; !query.Eof(); query.Next())
+                      ++rows;
+              }),
+              lost());
+    ::kill(backend, SIGCONT);
+    EXPECT_LT(rows, kItems);
+    query.Close();
+    EXPECT_EQ(rowsRead(items), kItems) << "the next query connects again";
 }
 
 } // namespace

@@ -91,7 +91,17 @@ PrivateMariaServer::PrivateMariaServer(std::optional<int> port) : MariaServer({}
     configureOdbc();
     folder_ = temp_.path();
     runScript("create " + quoted(folder_));
-    start();
+    // A free port may be taken by another program before the server binds it: then another.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (!port_ || attempt == 3)
+                throw;
+            port_ = freePort();
+        }
+    }
 }
 
 PrivateMariaServer::~PrivateMariaServer()

@@ -44,7 +44,8 @@ const MariaServer& sharedMariaServer();
 // A server of one test's own, made and started here, stopped and removed with the object.
 class PrivateMariaServer : public MariaServer {
 public:
-    // With a port, the server listens on 127.0.0.1 at that port as well.
+    // With a port, the server listens on 127.0.0.1 at that port as well (or at another
+    // free one, should that be taken by the time it starts).
     explicit PrivateMariaServer(std::optional<int> port = std::nullopt);
     ~PrivateMariaServer() override;
 

@@ -11,9 +11,13 @@
 namespace ado::odbc {
 namespace {
 
-// A block of rows takes about this much room in its bound arrays.
+// A block of rows takes about this much room in its bound arrays. Where each fetch may
+// wait for the server, and so runs under a silence bound of its own (a thread for the
+// call), the blocks are larger, so that there are fewer of them.
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr SQLULEN kMostBlockRows = 1024;
+constexpr std::size_t kStreamedBlockBytes = 8 << 20;
+constexpr SQLULEN kMostStreamedBlockRows = 8192;
 // A long value comes from the driver in parts of this size.
 constexpr std::size_t kPartBytes = 64 * 1024;
 constexpr SQLULEN kNoRow = SQLULEN(-1);
@@ -108,8 +112,9 @@ void Cursor::bind()
         allText_ = allText_ && column.layout.kind == ValueKind::Text && column.layout.width > 0;
     }
     // Long values are fetched with SQLGetData, which reads the row the cursor stands on.
-    blockRows_
-        = hasLong_ ? 1 : std::clamp<SQLULEN>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 1, kMostBlockRows);
+    const std::size_t blockBytes = streaming_ ? kStreamedBlockBytes : kBlockBytes;
+    const SQLULEN mostRows = streaming_ ? kMostStreamedBlockRows : kMostBlockRows;
+    blockRows_ = hasLong_ ? 1 : std::clamp<SQLULEN>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1, mostRows);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(blockRows_), 0)))
         blockRows_ = 1;
@@ -341,15 +346,7 @@ void Cursor::writeTextRow(ds::PacketWriter& writer) const
             text = std::string_view(column.values.data() + row_ * column.layout.width, std::size_t(length));
         bytes += text.size();
     }
-    char* out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = rowTexts_[i];
-        if (!text.data())
-            *out++ = 0;
-        else
-            out = ds::rowcodec::putText(out, text);
-    }
-    writer.endEncodedRow(out, count);
+    ado::writeTextRow(writer, rowTexts_, bytes);
 }
 
 std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)

@@ -16,7 +16,8 @@ namespace ado::odbc {
 // SQLGetData instead, a row at a time; so is the rare value longer than its
 // column said. Where the driver did not count the rows at once (so that it may
 // still be reading them from the server), each fetch runs under the connection's
-// silence bound. The columns are those of the result as it ran.
+// silence bound, and the blocks are larger. The columns are those of the result
+// as it ran.
 class Cursor final : public ProviderCursor {
 public:
     // Takes over `statement`, just executed on `connection`, and fetches its first rows.

@@ -82,10 +82,8 @@ std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)
 // one check for room for the whole row.
 void Cursor::writeTextRow(ds::PacketWriter& writer) const
 {
-    const std::size_t count = columns_.size();
     const std::size_t bytes = findTexts(statement_.get(), rowTexts_, floatTexts_, nullptr, [](std::size_t) { throw; });
-    char* const out = writer.beginEncodedRow(bytes + count * ds::rowcodec::kMaxVarint);
-    writer.endEncodedRow(putTexts(out, rowTexts_), count);
+    ado::writeTextRow(writer, rowTexts_, bytes);
 }
 
 } // namespace ado::sqlite

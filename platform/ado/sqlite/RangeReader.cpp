@@ -77,7 +77,7 @@ void RangeReader::writeTextRow(PartRows& rows)
         rows.valueFailed(column, std::current_exception());
     });
     char* const out = rows.beginRow(bytes + columns_.size() * ds::rowcodec::kMaxVarint);
-    rows.endRow(putTexts(out, texts_));
+    rows.endRow(ado::putTexts(out, texts_));
 }
 
 void RangeReader::writeRow(PartRows& rows)

@@ -99,12 +99,5 @@ std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& te
     return bytes;
 }
 
-// The texts findTexts found, in the row encoding at `out`; returns the row's end.
-inline char* putTexts(char* out, const std::vector<std::string_view>& texts)
-{
-    for (const std::string_view text : texts)
-        out = text.data() ? ds::rowcodec::putText(out, text) : ds::rowcodec::putNull(out);
-    return out;
-}
 
 } // namespace ado::sqlite
