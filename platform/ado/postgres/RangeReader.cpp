@@ -7,6 +7,7 @@
 #include "ado/ValueSinks.h"
 #include "dataset/RowCodec.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace ado::postgres {
@@ -19,11 +20,16 @@ constexpr const char* kRangeStatement = "range";
 RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared)
     : connection_(std::move(connection)), shared_(std::move(shared))
 {
+    const std::vector<ServerType>& types = shared_->columns.serverTypes;
+    allText_ = std::all_of(types.begin(), types.end(), [](ServerType type) { return type == ServerType::Text; });
+    texts_.resize(types.size());
 }
 
 RangeReader::RangeReader(ConnectParameters parameters, std::string snapshot, std::shared_ptr<const Shared> shared)
-    : parameters_(std::move(parameters)), snapshot_(std::move(snapshot)), shared_(std::move(shared))
+    : RangeReader(nullptr, std::move(shared))
 {
+    parameters_ = std::move(parameters);
+    snapshot_ = std::move(snapshot);
 }
 
 void RangeReader::prepareRange(ServerConnection& connection, const std::string& rangeSql)
@@ -72,7 +78,10 @@ void RangeReader::read(std::size_t part, PartRows& rows)
         const ResultHandle result = connection.nextResult(sql);
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE) {
-            writeRow(result.get(), rows);
+            if (allText_)
+                writeTextRow(result.get(), rows);
+            else
+                writeRow(result.get(), rows);
             continue;
         }
         if (status != PGRES_TUPLES_OK)
@@ -81,6 +90,21 @@ void RangeReader::read(std::size_t part, PartRows& rows)
         }
         return;
     }
+}
+
+// Each value's place and length asked of libpq once, then the row written in one go.
+void RangeReader::writeTextRow(const PGresult* row, PartRows& rows)
+{
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const int column = int(i);
+        texts_[i] = PQgetisnull(row, 0, column)
+            ? std::string_view()
+            : std::string_view(PQgetvalue(row, 0, column), std::size_t(PQgetlength(row, 0, column)));
+        bytes += texts_[i].size();
+    }
+    char* const out = rows.beginRow(bytes + texts_.size() * ds::rowcodec::kMaxVarint);
+    rows.endRow(ado::putTexts(out, texts_));
 }
 
 void RangeReader::writeRow(const PGresult* row, PartRows& rows)

@@ -46,6 +46,7 @@ public:
     static void prepareRange(ServerConnection& connection, const std::string& rangeSql);
 
 private:
+    void writeTextRow(const PGresult* row, PartRows& rows);
     void writeRow(const PGresult* row, PartRows& rows);
 
     std::unique_ptr<ServerConnection> connection_;
@@ -53,6 +54,8 @@ private:
     std::string snapshot_;
     std::shared_ptr<const Shared> shared_;
     std::string bytes_; // a decoded bytea
+    bool allText_ = false; // every column is read as text: rows go the fast way
+    std::vector<std::string_view> texts_; // the row being written; no data for a null
 };
 
 } // namespace ado::postgres
