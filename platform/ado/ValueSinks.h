@@ -5,7 +5,6 @@
 #include "dataset/RowCodec.h"
 
 #include <bit>
-
 #include <cstdint>
 #include <span>
 #include <string_view>
