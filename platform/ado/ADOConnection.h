@@ -16,6 +16,8 @@ namespace ado {
 // says "Persist Security Info=True", its password (Password, or ODBC's PWD) is
 // dropped from ConnectionString() once the connection has opened; the connection
 // keeps the string it was given to itself, to open again with.
+// One thread only: the connection, its session and its clients are used from the
+// thread that made them; a provider's own reader threads never touch them.
 class TADOConnection : public core::TComponent {
 public:
     explicit TADOConnection(core::TComponent* owner = nullptr);

@@ -134,7 +134,6 @@ private:
     std::size_t position_ = 0;
     std::uint64_t taken_ = 0; // rows of readingPart_ taken over so far
     std::vector<FailedValue> failed_; // of readingPart_, by row
-    std::size_t nextFailed_ = 0;
     const char* row_ = nullptr;
     bool atEnd_ = false;
     mutable std::vector<const char*> values_; // where each value of the current row starts, and its end

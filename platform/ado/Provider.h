@@ -64,6 +64,7 @@ public:
 };
 
 // The providers a connection can name. Each is made on first use and kept.
+// Not thread-safe: looked up from the window's thread only, like the connections that use it.
 class ProviderRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Provider>()>;

@@ -58,6 +58,8 @@ Database::Database(std::string path, bool waitForLocks)
 
     // A file without a write bit is marked read-only, and stays so even for root. Everything else
     // (a folder that refuses the journal, files beside the database) is for the engine to find out.
+    // No mutex: each connection is used by one thread at a time (the session's by the window's
+    // thread, a reader's by its own), so SQLite's locking would only cost time.
     const int flags = SQLITE_OPEN_NOMUTEX | (hasWriteBit(status) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
