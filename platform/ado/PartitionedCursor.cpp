@@ -193,8 +193,6 @@ void PartitionedCursor::requireRow() const
 
 void PartitionedCursor::locateValues() const
 {
-    if (valuesOf_ == row_)
-        return;
     const char* at = row_;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         values_[c] = at;
@@ -220,6 +218,24 @@ void PartitionedCursor::throwIfFailed(std::size_t column) const
 
 void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
 {
+    if (atEnd_ || column >= columns_.size() || !failed_.empty()) [[unlikely]] {
+        readCheckedValue(column, out);
+        return;
+    }
+    if (valuesOf_ != row_)
+        locateValues();
+    const char* at = values_[column];
+    const std::uint64_t length = ds::rowcodec::getVarint(at);
+    // A text into a text, the item query's every value, first.
+    if (columns_[column].type == ds::FieldType::WideString && length != 0) [[likely]] {
+        out.unicodeBuffer().assign({at, std::size_t(length - 1)});
+        return;
+    }
+    decodeValue(column, at, length, out);
+}
+
+void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out) const
+{
     requireRow();
     if (column >= columns_.size())
         throw std::out_of_range("PartitionedCursor::readValue: no column " + std::to_string(column));
@@ -228,6 +244,11 @@ void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
     locateValues();
     const char* at = values_[column];
     const std::uint64_t length = ds::rowcodec::getVarint(at);
+    decodeValue(column, at, length, out);
+}
+
+void PartitionedCursor::decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const
+{
     if (length == 0) {
         out.setNull();
         return;
@@ -248,7 +269,8 @@ void PartitionedCursor::writeRow(ds::PacketWriter& writer) const
     requireRow();
     if (!failed_.empty())
         throwIfFailed(columns_.size());
-    locateValues();
+    if (valuesOf_ != row_)
+        locateValues();
     writer.addEncodedRow({row_, std::size_t(values_[columns_.size()] - row_)});
 }
 

@@ -109,6 +109,8 @@ private:
     void standOn(std::size_t index);
     void unbound();
     void locateValues() const;
+    void readCheckedValue(std::size_t column, core::Variant& out) const;
+    void decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const;
     void throwIfFailed(std::size_t column) const;
     void requireRow() const;
 
@@ -158,10 +160,23 @@ public:
             cursor_.waitForRoom(part_);
         return blocks_.room(maxBytes);
     }
+    // Where the room the row being written has ends: at least what was asked for.
+    char* roomEnd() const { return blocks_.limit(); }
+    // Room for `bytes` more of the row being written, which goes on to `end` so
+    // far; the row may move. Returns where it goes on.
+    char* moreRoom(char* end, std::size_t bytes)
+    {
+        blocks_.wrote(end);
+        if (blocks_.spare() < bytes)
+            cursor_.waitForRoom(part_);
+        return blocks_.room(bytes);
+    }
     void endRow(char* end)
     {
         blocks_.wrote(end);
-        batch_[batched_++] = blocks_.endRow();
+        const char* start = blocks_.endRow();
+        batch_[batched_++] = start;
+        bytes_ += std::uint64_t(end - start);
         ++rows_;
         if (batched_ == kBatchRows) [[unlikely]]
             publish();
@@ -169,6 +184,8 @@ public:
     // The value of `column` in the row being written did not read: the row holds a
     // null there, and `error` is raised where a single reader would have met it.
     void valueFailed(std::size_t column, std::exception_ptr error);
+    // Bytes of the rows written so far.
+    std::uint64_t bytes() const { return bytes_; }
     // False once the cursor wants no more of this part.
     bool wanted() const { return cursor_.wanted(part_); }
 
@@ -184,6 +201,7 @@ private:
     const std::size_t part_;
     ds::RowBlocks blocks_;
     std::uint64_t rows_ = 0;
+    std::uint64_t bytes_ = 0;
     const char* batch_[kBatchRows];
     std::size_t batched_ = 0;
     std::vector<PartitionedCursor::FailedValue> failed_;
