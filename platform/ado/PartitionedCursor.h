@@ -102,7 +102,8 @@ private:
     }
     // Publishing, from a reader's thread.
     void waitForRoom(std::size_t part);
-    void publish(std::size_t part, const char* const* starts, std::size_t count, std::vector<FailedValue>& failed);
+    void publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
+                 std::vector<FailedValue>& failed);
     void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
     // Reading, on the cursor's thread.
     void fetch();
@@ -126,6 +127,7 @@ private:
     std::size_t nextPart_ = 0; // the next part a reader takes
     std::size_t readingPart_ = 0; // the part the cursor stands in
     std::size_t partsAhead_ = 0; // read ahead of it while rows are read one by one
+    std::uint64_t partBytes_ = 0; // about how many bytes of rows a part holds; 0 when not known
     bool bounded_ = true;
     std::size_t finishedReaders_ = 0;
     std::atomic<bool> stopping_ = false;
