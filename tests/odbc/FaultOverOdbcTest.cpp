@@ -142,6 +142,21 @@ TEST_F(MariaFault, AServerFrozenMidQueryCountsAsLostAndTheTableStaysWholeMidChan
     EXPECT_EQ(database.itemRows(), before);
 }
 
+// At work on the statement longer than the Network Timeout, sending nothing meanwhile:
+// asked, the server says so, and is waited for until it is done.
+TEST_F(MariaFault, AServerAtWorkLongerThanTheNetworkTimeoutIsWaitedFor)
+{
+    connect("Network Timeout=1;Connect Timeout=1");
+    odbctest::pauseUpdatesAt(database, itemNo(kItems / 2), 3);
+    EXPECT_EQ(command.Execute(), std::int64_t(kItems));
+    EXPECT_EQ(database.scalar("select count(*) from bas_item_master where item_8 <=> item_name"),
+              std::to_string(kItems));
+
+    database.exec("drop trigger pause");
+    odbctest::pauseQueriesAt(database, itemNo(kItems / 2), 3);
+    EXPECT_EQ(rowsRead(), kItems);
+}
+
 TEST_F(MariaFault, ConnectingToAFrozenServerEndsAfterTheConnectTimeout)
 {
     connect("Connect Timeout=1");
@@ -162,7 +177,7 @@ TEST(MariaFaultOverTcp, AServerThatGoesSilentOverTcpCountsAsLostAndTheNextStatem
     ado::TADOConnection connection;
     connection.SetConnectionString("Provider=ODBC;Driver={MariaDB Unicode};Server=127.0.0.1;Port="
                                    + std::to_string(*server.port()) + ";Database=" + database.name()
-                                   + ";UID=itemload;PWD=" + server.password() + ";Network Timeout=1");
+                                   + ";UID=itemload;PWD=" + server.password() + ";Network Timeout=1;Connect Timeout=1");
     ado::TADOQuery query;
     query.SetConnection(&connection);
     query.SQL().Add("select count(*) from bas_item_master");
@@ -261,17 +276,20 @@ TEST_F(PostgresFault, ALostConnectionIsOpenedAgainByTheNextStatement)
     EXPECT_EQ(command.Execute(), std::int64_t(kItems));
 }
 
-TEST_F(PostgresFault, ASessionThatGoesSilentIsLostButOneThatStillSendsIsWaitedFor)
+TEST_F(PostgresFault, ASessionAtWorkIsWaitedForButOneWhoseProcessStoppedWhileIdleIsLost)
 {
-    connect("Network Timeout=1");
-    // Nothing for three seconds: lost after one.
-    EXPECT_EQ(errorOf([&] { rowsRead("select pg_sleep(3)"); }), lost());
-    // A notice every 0.3 s for 1.8 s: each one starts the bound again.
-    command.SetCommandText("do $$ begin for i in 1..6 loop raise notice 'still here'; perform pg_sleep(0.3); end loop;"
-                           " end $$");
-    EXPECT_NO_THROW(command.Execute());
+    connect("Network Timeout=1;Connect Timeout=1");
+    // Nothing for three seconds, but the server says it is at work.
+    EXPECT_EQ(rowsRead("select pg_sleep(3)"), 1u);
+    pgtest::pauseUpdatesAt(database.direct(), itemNo(kItems / 2), 3);
+    EXPECT_EQ(command.Execute(), std::int64_t(kItems));
+    EXPECT_EQ(
+        database.direct().scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
+        std::to_string(kItems));
+    database.direct().exec("drop trigger pause on bas_item_master");
 
-    // The session's server process frozen while idle; the next statement is never answered.
+    // The session's server process frozen while idle; the next statement is never answered,
+    // and the server says the session is idle.
     query.SQL().Clear();
     query.SQL().Add("select pg_backend_pid()");
     query.Open();
@@ -282,6 +300,23 @@ TEST_F(PostgresFault, ASessionThatGoesSilentIsLostButOneThatStillSendsIsWaitedFo
     EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
     ::kill(backend, SIGCONT);
     EXPECT_EQ(rowsRead(), kItems) << "the next statement connects again";
+}
+
+// A role that may have one connection: the provider cannot ask the server about its
+// session, and takes the connection at its silence alone.
+TEST_F(PostgresFault, ASessionThatCannotBeAskedAboutIsLostUnlessItStillSends)
+{
+    database.direct().exec("create role lone login connection limit 1 password '" + server.password() + "'");
+    connection.Close();
+    connection.SetConnectionString("Provider=ODBC;Driver={PostgreSQL Unicode};Servername=" + server.folder().string()
+                                   + ";Port=5432;Database=" + database.name() + ";UID=lone;PWD=" + server.password()
+                                   + ";Network Timeout=1;Connect Timeout=1");
+    // A notice every 0.3 s for 1.8 s: each one starts the bound again.
+    command.SetCommandText("do $$ begin for i in 1..6 loop raise notice 'still here'; perform pg_sleep(0.3); end loop;"
+                           " end $$");
+    EXPECT_NO_THROW(command.Execute());
+    // Nothing for three seconds: lost after one, and the question refused.
+    EXPECT_EQ(errorOf([&] { rowsRead("select pg_sleep(3)"); }), lost());
 }
 
 TEST_F(PostgresFault, RowsFetchedFromTheServerAsTheyAreReadAreLostWhenItFreezesMidLoad)

@@ -7,11 +7,11 @@
 namespace odbctest {
 namespace {
 
-std::string pauseFunction(const std::string& itemNo)
+std::string pauseFunction(const std::string& itemNo, int seconds)
 {
     return "create or replace function pause_at(item varchar(20)) returns int not deterministic"
            " begin if item = '"
-        + itemNo + "' then do sleep(60); end if; return 1; end";
+        + itemNo + "' then do sleep(" + std::to_string(seconds) + "); end if; return 1; end";
 }
 
 std::string sleepingSessions(const std::string& database)
@@ -21,16 +21,16 @@ std::string sleepingSessions(const std::string& database)
 
 } // namespace
 
-void pauseQueriesAt(OdbcDatabase& database, const std::string& itemNo)
+void pauseQueriesAt(OdbcDatabase& database, const std::string& itemNo, int seconds)
 {
-    database.exec(pauseFunction(itemNo));
+    database.exec(pauseFunction(itemNo, seconds));
     database.exec("rename table bas_item_master to items");
     database.exec("create view bas_item_master as select * from items where pause_at(item_no) = 1");
 }
 
-void pauseUpdatesAt(OdbcDatabase& database, const std::string& itemNo)
+void pauseUpdatesAt(OdbcDatabase& database, const std::string& itemNo, int seconds)
 {
-    database.exec(pauseFunction(itemNo));
+    database.exec(pauseFunction(itemNo, seconds));
     database.exec(
         "create trigger pause before update on bas_item_master for each row set @paused = pause_at(new.item_no)");
 }

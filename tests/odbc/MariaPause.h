@@ -10,10 +10,10 @@
 
 namespace odbctest {
 
-// Makes bas_item_master a view over the table "items" that sleeps at the item `itemNo`.
-void pauseQueriesAt(OdbcDatabase& database, const std::string& itemNo);
-// Makes every update of bas_item_master sleep at the item `itemNo`.
-void pauseUpdatesAt(OdbcDatabase& database, const std::string& itemNo);
+// Makes bas_item_master a view over the table "items" that sleeps `seconds` at the item `itemNo`.
+void pauseQueriesAt(OdbcDatabase& database, const std::string& itemNo, int seconds = 60);
+// Makes every update of bas_item_master sleep `seconds` at the item `itemNo`.
+void pauseUpdatesAt(OdbcDatabase& database, const std::string& itemNo, int seconds = 60);
 // Ends the sleeping for statements to come (for a server started again).
 void endPauses(OdbcDatabase& database);
 // Ends the sessions of `database` that still sleep, such as one whose client is gone.

@@ -145,8 +145,8 @@ struct OwnServer {
     pgtest::PrivateServer server_;
 };
 
-// The bench over a server of the test's own, whose processes the test stops (SIGSTOP)
-// while the bench's first query sleeps at a pause.
+// The bench over a server of the test's own, which the test freezes (SIGSTOP) while the
+// bench's first query sleeps at a pause.
 class BenchOverFrozenServer : protected OwnServer, public BenchOverServer {
 protected:
     BenchOverFrozenServer() : BenchOverServer(server_) {}
@@ -154,12 +154,12 @@ protected:
 
 TEST_F(BenchOverFrozenServer, AFrozenServerEndsTheRunWithALostConnectionAndTheNextRunWorks)
 {
-    const std::string bounded = database.connectionString() + ";Network Timeout=2";
+    const std::string bounded = database.connectionString() + ";Network Timeout=2;Connect Timeout=2";
     pgtest::pauseQueriesAt(database.direct(),
                            *gendb::generateItem(kRows / 2, kSeed, gendb::ItemShape::ItemMaster).values[0]);
-    auto stopping = pgtest::stopBackendsWhenPaused(server_, database.name());
+    auto freezing = pgtest::freezeWhenPaused(server_, database.name());
     const ToolResult frozen = run({"--connection", bounded, "--repeat", "1"});
-    const auto stopped = stopping.get();
+    const auto stopped = freezing.get();
     EXPECT_EQ(frozen.exitCode, 1);
     const std::string label = server_.folder().string() + ":5432/" + database.name();
     EXPECT_NE(frozen.err.find(": The connection to the database '" + label + "' was lost.\n"), std::string::npos)

@@ -1,7 +1,7 @@
 #pragma once
 // A server stopped in the middle of a statement: the statement sleeps at one
-// item, and a helper thread stops the server (or its processes that serve the
-// provider) as soon as it sleeps there.
+// item, and a helper thread stops the server (or freezes it, or its processes
+// that serve the provider) as soon as it sleeps there.
 #include "PostgresServer.h"
 #include "ServerDatabase.h"
 
@@ -12,10 +12,10 @@
 
 namespace pgtest {
 
-// Makes bas_item_master a view over the table "items" that sleeps at the item `itemNo`.
-void pauseQueriesAt(DirectConnection& connection, const std::string& itemNo);
-// Makes every update of bas_item_master sleep at the item `itemNo`.
-void pauseUpdatesAt(DirectConnection& connection, const std::string& itemNo);
+// Makes bas_item_master a view over the table "items" that sleeps `seconds` at the item `itemNo`.
+void pauseQueriesAt(DirectConnection& connection, const std::string& itemNo, int seconds = 60);
+// Makes every update of bas_item_master sleep `seconds` at the item `itemNo`.
+void pauseUpdatesAt(DirectConnection& connection, const std::string& itemNo, int seconds = 60);
 // Ends the sleeping (for the server started again).
 void endPauses(DirectConnection& connection);
 
@@ -26,9 +26,9 @@ std::future<void> stopWhenPaused(PrivateServer& server, const std::string& datab
 // themselves "itemload"), found through a connection of the test's own.
 std::vector<int> providerBackends(const Server& server, const std::string& database);
 
-// The provider's server processes on a database stopped with SIGSTOP, as a frozen server
-// would be: its connections stay open and carry nothing. They go on (SIGCONT) with
-// resume() or with the object.
+// The provider's server processes on a database stopped with SIGSTOP, while the rest
+// of the server goes on: their connections stay open and carry nothing. They go on
+// (SIGCONT) with resume() or with the object.
 class StoppedBackends {
 public:
     // Stops them at once; there must be at least one.
@@ -48,7 +48,30 @@ private:
     std::vector<int> pids_;
 };
 
-// Stops the provider's server processes on `database` once a statement there sleeps at a pause.
-std::future<std::unique_ptr<StoppedBackends>> stopBackendsWhenPaused(const Server& server, const std::string& database);
+// Every process of a server stopped with SIGSTOP, as a frozen machine would be: its
+// connections stay open and carry nothing, and it takes new ones into the kernel's
+// queue but never answers them. It goes on (SIGCONT) with resume() or with the object.
+class FrozenServer {
+public:
+    // Freezes it at once; the provider must have at least one connection to `database`.
+    FrozenServer(const Server& server, const std::string& database);
+    ~FrozenServer() { resume(); }
+    FrozenServer(const FrozenServer&) = delete;
+    FrozenServer& operator=(const FrozenServer&) = delete;
+
+    void resume();
+    // Waits (at most 30 s) until the provider's server processes on the database have
+    // ended, as the server ends a session whose client is gone.
+    void waitUntilEnded() const;
+
+private:
+    const Server& server_;
+    std::string database_;
+    std::vector<int> backends_;
+    std::vector<int> stopped_;
+};
+
+// Freezes `server` once a statement on `database` sleeps at a pause.
+std::future<std::unique_ptr<FrozenServer>> freezeWhenPaused(const Server& server, const std::string& database);
 
 } // namespace pgtest

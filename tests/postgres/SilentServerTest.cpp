@@ -1,7 +1,8 @@
-// A server that stops carrying anything in the middle of a statement: its processes
-// stopped (SIGSTOP), or the network between cut. The provider gives the connection
-// up after the Network Timeout, says it was lost, and connects again for the next
-// statement; a server that is slow but still sends is waited for.
+// A server that stops carrying anything in the middle of a statement: frozen (its
+// processes stopped with SIGSTOP), or the network between cut. The provider gives the
+// connection up after the Network Timeout and a question the server cannot answer,
+// says it was lost, and connects again for the next statement; a server that is slow
+// but still sends, or silent but at work on the statement, is waited for.
 #include "ProviderFixture.h"
 #include "ServerPause.h"
 #include "TcpRelay.h"
@@ -18,6 +19,12 @@ constexpr const char* kBounds = ";Network Timeout=2;Connect Timeout=2";
 constexpr const char* kEndlessRows = "select i, repeat('x', 200) from (select generate_series(1, 100000000) i) s";
 const std::string kFill = "update bas_item_master set item_5=item_name,item_6=item_name,item_7=item_name,"
                           "item_8=item_name";
+constexpr std::size_t kItems = 3000;
+
+std::string middleItem()
+{
+    return *gendb::generateItem(kItems / 2, 7).values[0];
+}
 
 class SilentServer : public pgtest::ProviderFixture {
 protected:
@@ -57,13 +64,13 @@ protected:
     StoppedServer() : SilentServer(server_) {}
 };
 
-TEST_F(StoppedServer, ItsProcessStoppedMidQueryIsALostConnectionAndTheNextQueryConnectsAgain)
+TEST_F(StoppedServer, FrozenMidQueryItIsALostConnectionAndTheNextQueryConnectsAgain)
 {
     open(kEndlessRows);
     readSomeRows();
     {
-        pgtest::StoppedBackends stopped(server(), database.name());
-        // The rows already on their way are read first; then nothing comes.
+        pgtest::FrozenServer frozen(server(), database.name());
+        // The rows already on their way are read first; then nothing comes, and nothing answers the question.
         EXPECT_EQ(errorOf([&] { readToTheEnd(); }), lost(label()));
         query.Close();
     }
@@ -84,30 +91,60 @@ TEST_F(StoppedServer, AQueryClosedWhileItsServerIsStoppedLetsGoAtOnce)
     EXPECT_EQ(query.Fields(0).AsString(), "5");
 }
 
-TEST_F(StoppedServer, ItsProcessStoppedMidChangeIsALostConnectionTheTableStaysWholeAndTheNextChangeRuns)
+TEST_F(StoppedServer, FrozenMidChangeItIsALostConnectionTheTableStaysWholeAndTheNextChangeRuns)
 {
-    constexpr std::size_t kItems = 3000;
     database.generateItems(kItems);
     const pgtest::Rows before = database.itemRows();
-    pgtest::pauseUpdatesAt(database.direct(), *gendb::generateItem(kItems / 2, 7).values[0]);
-    auto stopping = pgtest::stopBackendsWhenPaused(server(), database.name());
+    pgtest::pauseUpdatesAt(database.direct(), middleItem());
+    auto freezing = pgtest::freezeWhenPaused(server(), database.name());
     EXPECT_EQ(errorOf([&] { execute(kFill); }), lost(label()));
-    const auto stopped = stopping.get();
+    const auto frozen = freezing.get();
 
     // Going on, the server finds its client gone and ends the statement, which changed nothing.
-    stopped->resume();
-    stopped->waitUntilEnded();
+    frozen->resume();
+    frozen->waitUntilEnded();
     EXPECT_EQ(database.itemRows(), before);
     pgtest::endPauses(database.direct());
     EXPECT_EQ(execute(kFill), std::int64_t(kItems));
 }
 
-TEST_F(SilentServer, ASlowServerThatStillSendsIsWaitedFor)
+// The server at work on the statement longer than the Network Timeout, sending nothing
+// meanwhile: asked, it says so, and is waited for until it is done.
+TEST_F(SilentServer, AServerAtWorkLongerThanTheNetworkTimeoutIsWaitedFor)
 {
+    connection.SetConnectionString(database.connectionString() + ";Network Timeout=1;Connect Timeout=1");
+    database.generateItems(kItems);
+    pgtest::pauseUpdatesAt(database.direct(), middleItem(), 3);
+    EXPECT_EQ(execute(kFill), std::int64_t(kItems));
+    EXPECT_EQ(
+        database.direct().scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
+        std::to_string(kItems));
+
+    // A query whose first row takes as long.
+    database.direct().exec("drop trigger pause on bas_item_master");
+    pgtest::pauseQueriesAt(database.direct(), middleItem(), 3);
+    open("select count(*) from bas_item_master");
+    EXPECT_EQ(query.Fields(0).AsString(), std::to_string(kItems));
+}
+
+// A role that may have one connection: the provider cannot ask the server about its
+// session, and takes the connection at its silence alone.
+TEST_F(SilentServer, AServerThatCannotBeAskedIsLostAfterTheBoundButOneThatStillSendsIsWaitedFor)
+{
+    const std::string role = "lone_" + database.name();
+    database.direct().exec("create role " + role + " login connection limit 1 password '" + server().password() + "'");
+    connection.SetConnectionString("Provider=PostgreSQL;Data Source=" + server().folder().string()
+                                   + ";Port=5432;Initial Catalog=" + database.name() + ";User ID=" + role
+                                   + ";Password=" + server().password() + kBounds);
     // A row of 20 kB every 0.3 s, 3 s in all: each row leaves the server as it is made,
     // so the connection is never silent for the 2 s of the bound.
     open("select i, (select repeat('x', 20000) from pg_sleep(0.3 + i * 0)) from generate_series(1, 10) i");
     EXPECT_EQ(readToTheEnd(), 10u);
+    EXPECT_EQ(errorOf([&] { open("select pg_sleep(4)"); }), lost(label()));
+
+    query.Close();
+    connection.Close();
+    database.direct().exec("drop role " + role);
 }
 
 TEST_F(SilentServer, ACutNetworkIsALostConnectionAndTheNextQueryConnectsOnceItIsMended)

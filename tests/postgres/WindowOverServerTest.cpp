@@ -148,9 +148,9 @@ protected:
 
     WindowOverStoppedServer() : WindowOverServer(server_) { database.generateItems(kItems, 7); }
 
-    void pauseAtTheMiddleItem(void (*pause)(pgtest::DirectConnection&, const std::string&))
+    void pauseAtTheMiddleItem(void (*pause)(pgtest::DirectConnection&, const std::string&, int))
     {
-        pause(database.direct(), *gendb::generateItem(kItems / 2, 7).values[0]);
+        pause(database.direct(), *gendb::generateItem(kItems / 2, 7).values[0], 60);
     }
     std::string lost() const { return "The connection to the database '" + label() + "' was lost."; }
     // Starts the stopped server again, without the pause.
@@ -209,25 +209,25 @@ TEST_F(WindowOverStoppedServer, MidNameFillTheTableStaysWholeAndTheNextFillConne
               std::to_string(kItems));
 }
 
-// A window over a server of the test's own whose processes the test stops (SIGSTOP) in
-// the middle of an action, with a Network Timeout of 2 s: the action fails as a lost
-// connection instead of waiting for ever, and once the processes go on the next one works.
+// A window over a server of the test's own that the test freezes (SIGSTOP) in the middle
+// of an action, with a Network Timeout of 2 s: the action fails as a lost connection
+// instead of waiting for ever, and once the server goes on the next one works.
 class WindowOverFrozenServer : public WindowOverStoppedServer {
 protected:
-    // Stops the provider's server processes once the action sleeps at the pause; goes on with them after.
+    // Freezes the server once the action sleeps at the pause; goes on with it after.
     void freezeDuring(ui::TButton& button, const std::string& expected)
     {
-        auto stopping = pgtest::stopBackendsWhenPaused(server_, database.name());
+        auto freezing = pgtest::freezeWhenPaused(server_, database.name());
         EXPECT_EQ(errorOfClick(button), expected);
-        const auto stopped = stopping.get();
-        stopped->resume();
+        const auto frozen = freezing.get();
+        frozen->resume();
         // The server finds the client gone and ends the session, and the statement with it.
-        stopped->waitUntilEnded();
+        frozen->waitUntilEnded();
         pgtest::endPauses(database.direct());
     }
 
-    testsupport::EnvironmentVariable boundedConnection_{"ITEMLOAD_CONNECTION",
-                                                        database.connectionString() + ";Network Timeout=2"};
+    testsupport::EnvironmentVariable boundedConnection_{
+        "ITEMLOAD_CONNECTION", database.connectionString() + ";Network Timeout=2;Connect Timeout=2"};
 };
 
 TEST_F(WindowOverFrozenServer, MidBulkLoadTheCacheKeepsItsRowsAndTheNextLoadWorks)

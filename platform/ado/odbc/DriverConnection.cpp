@@ -1,10 +1,14 @@
 #include "DriverConnection.h"
 
+#include "ActivityProbe.h"
 #include "WideText.h"
 
 #include "ado/OleException.h"
 
 #include <sqlucode.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace ado::odbc {
 namespace {
@@ -32,7 +36,8 @@ std::string infoText(SQLHDBC connection, SQLUSMALLINT item)
 
 } // namespace
 
-DriverConnection::DriverConnection(DriverSettings settings) : settings_(std::move(settings))
+DriverConnection::DriverConnection(DriverSettings settings, OnSilence onSilence)
+    : settings_(std::move(settings)), onSilence_(onSilence)
 {
     connect();
 }
@@ -87,10 +92,14 @@ void DriverConnection::connect()
     lost_ = false;
     ++generation_;
     sockets_ = DriverSockets::openedSince(before);
+    activityQuery_.clear();
     try {
         describe();
-        setUpSession();
-        textEncoding_ = probeTextEncoding();
+        if (onSilence_ == OnSilence::AskTheServer) {
+            setUpSession();
+            textEncoding_ = probeTextEncoding();
+            activityQuery_ = activityQuery();
+        }
     } catch (...) {
         disconnect();
         throw;
@@ -132,6 +141,38 @@ void DriverConnection::setUpSession()
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
             fail(SQL_HANDLE_STMT, statement.get(), Request::Query, sql);
     }
+}
+
+std::string DriverConnection::activityQuery()
+{
+    const std::string sql(dialect_->sessionQuery());
+    if (sql.empty())
+        return {};
+    StatementHandle statement = newStatement();
+    std::u16string text = toUtf16(sql);
+    char number[32] = {};
+    SQLLEN length = 0;
+    const bool read = watched(sql, [&] {
+        return SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())))
+            && SQL_SUCCEEDED(SQLFetch(statement.get()))
+            && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, number, sizeof number, &length));
+    });
+    const std::string_view session(number, std::size_t(std::clamp<SQLLEN>(length, 0, sizeof number - 1)));
+    if (!read || session.empty() || session.find_first_not_of("0123456789") != std::string_view::npos)
+        return {};
+    return dialect_->activityQuery(session);
+}
+
+SilenceWatch DriverConnection::silenceWatch()
+{
+    std::function<bool()> stillWorking;
+    if (!activityQuery_.empty())
+        stillWorking = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_)] {
+            return probe->statementStillRuns();
+        };
+    return SilenceWatch(
+        SilenceWatch::Kind::Silence, settings_.timeouts.network, [this] { sockets_.shutDown(); },
+        std::move(stillWorking));
 }
 
 TextEncoding DriverConnection::probeTextEncoding()

@@ -20,15 +20,22 @@ enum class TextEncoding { Utf8, Utf16 };
 // the place where the driver's failures become EOleException with a message
 // naming the database. Every call that may wait for the server runs under a
 // SilenceWatch: Connect Timeout bounds the connect, Network Timeout the silence
-// of every statement after it. A connection that broke, went silent, or that the
-// server closed while idle is connected again before the next statement; each
-// new connection has a new generation, and the statements of an older one are
-// gone with it.
+// of every statement after it, where a server whose sessions the provider can
+// list (ServerDialect::sessionQuery) is asked first whether it is still at work
+// on the statement (ActivityProbe.h), and then waited for another Network Timeout.
+// A connection that broke, went silent, or that the server closed while idle is
+// connected again before the next statement; each new connection has a new
+// generation, and the statements of an older one are gone with it.
 class DriverConnection {
 public:
+    // What a silence as long as the Network Timeout means: ask the server whether it
+    // is still at work, or take the connection as lost at once (for the asking itself,
+    // which needs none of a session's set-up either).
+    enum class OnSilence { AskTheServer, GiveUp };
+
     // Connects at once; throws when the driver cannot be found or the server
     // cannot be reached or refuses.
-    explicit DriverConnection(DriverSettings settings);
+    explicit DriverConnection(DriverSettings settings, OnSilence onSilence = OnSilence::AskTheServer);
     ~DriverConnection();
     DriverConnection(const DriverConnection&) = delete;
     DriverConnection& operator=(const DriverConnection&) = delete;
@@ -57,7 +64,7 @@ public:
     // A failure of the call itself after the bound cut it is the lost connection's too.
     template <typename Call> auto watched(const std::string& sql, Call&& call) -> decltype(call())
     {
-        SilenceWatch watch(SilenceWatch::Kind::Silence, settings_.timeouts.network, [this] { sockets_.shutDown(); });
+        const SilenceWatch watch = silenceWatch();
         try {
             auto result = call();
             if (watch.fired())
@@ -73,8 +80,7 @@ public:
     template <typename Call> void watchedQuietly(Call&& call) noexcept
     {
         try {
-            SilenceWatch watch(SilenceWatch::Kind::Silence, settings_.timeouts.network,
-                               [this] { sockets_.shutDown(); });
+            const SilenceWatch watch = silenceWatch();
             call();
             lost_ = lost_ || watch.fired();
         } catch (...) {
@@ -107,10 +113,17 @@ private:
     void disconnect() noexcept;
     void describe();
     void setUpSession();
+    // The session's statement in the server's list of sessions, for the probe; empty without one.
+    std::string activityQuery();
+    // The bound of one call: the sockets shut down after a silence of the Network
+    // Timeout, once the server, where it can be asked, says it is not at work.
+    SilenceWatch silenceWatch();
     TextEncoding probeTextEncoding();
     [[noreturn]] void lose(const std::string& sql);
 
     DriverSettings settings_;
+    OnSilence onSilence_;
+    std::string activityQuery_;
     EnvironmentHandle environment_;
     ConnectionHandle connection_;
     DriverSockets sockets_;

@@ -33,4 +33,32 @@ std::string_view ServerDialect::warningsQuery() const
     return family_ == ServerFamily::MySql ? "SHOW WARNINGS" : "";
 }
 
+std::string_view ServerDialect::sessionQuery() const
+{
+    switch (family_) {
+    case ServerFamily::MySql: return "SELECT CONNECTION_ID()";
+    case ServerFamily::PostgreSql: return "SELECT pg_backend_pid()";
+    case ServerFamily::Unknown: break;
+    }
+    return "";
+}
+
+std::string ServerDialect::activityQuery(std::string_view session) const
+{
+    // Waits on the client are the states of a server reading or writing its socket, for
+    // bytes that the silent connection does not carry; any other state is the server's work.
+    const std::string number(session);
+    switch (family_) {
+    case ServerFamily::MySql:
+        return "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + number
+            + " AND COMMAND IN ('Query', 'Execute')"
+              " AND COALESCE(STATE, '') NOT IN ('Reading from net', 'Writing to net', 'Sending to client')";
+    case ServerFamily::PostgreSql:
+        return "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = " + number
+            + " AND state = 'active' AND wait_event_type IS DISTINCT FROM 'Client'";
+    case ServerFamily::Unknown: break;
+    }
+    return {};
+}
+
 } // namespace ado::odbc

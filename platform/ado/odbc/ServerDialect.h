@@ -22,6 +22,12 @@ public:
     // a text that does not fit, or stores 0 for a number it cannot read, and only
     // warns. Empty for servers whose drivers report warnings themselves.
     std::string_view warningsQuery() const;
+    // A statement giving the session's number as the server's list of sessions knows
+    // it; empty for a server whose list the provider cannot read.
+    std::string_view sessionQuery() const;
+    // A statement counting 1 while the session `session` (a number sessionQuery()
+    // gave) is running a statement and does not wait on its client, else 0.
+    std::string activityQuery(std::string_view session) const;
 
 private:
     ServerFamily family_;

@@ -25,8 +25,8 @@ std::string fileText(const std::string& path)
 
 } // namespace
 
-SilenceWatch::SilenceWatch(Kind kind, milliseconds bound, std::function<void()> cut)
-    : caller_(::gettid()), cut_(std::move(cut))
+SilenceWatch::SilenceWatch(Kind kind, milliseconds bound, std::function<void()> cut, std::function<bool()> stillWorking)
+    : caller_(::gettid()), cut_(std::move(cut)), stillWorking_(std::move(stillWorking))
 {
     watcher_ = std::thread([this, kind, bound] { watch(kind, bound); });
 }
@@ -77,11 +77,22 @@ void SilenceWatch::watch(Kind kind, milliseconds bound)
                 continue;
             }
         }
-        if (now - quietSince >= bound) {
-            fired_ = true;
-            cut_();
-            return;
+        if (now - quietSince < bound)
+            continue;
+        if (kind == Kind::Silence && stillWorking_) {
+            lock.unlock();
+            const bool working = stillWorking_();
+            lock.lock();
+            if (done_)
+                return;
+            if (working) {
+                quietSince = std::chrono::steady_clock::now();
+                continue;
+            }
         }
+        fired_ = true;
+        cut_();
+        return;
     }
 }
 

@@ -13,6 +13,8 @@
 namespace ado::postgres {
 namespace {
 
+constexpr const char* kApplicationKeyword = "fallback_application_name";
+
 struct Key {
     std::string_view name;
     const char* keyword; // nullptr: read by the connection itself, not passed on
@@ -80,9 +82,18 @@ ConnectParameters::ConnectParameters(const ConnectionString& settings)
     add("keepalives_count", "3");
     add("tcp_user_timeout", std::to_string(network * 1000));
     add("client_encoding", "UTF8");
-    add("fallback_application_name", "itemload");
+    add(kApplicationKeyword, "itemload");
     // Waits for another session's lock as long as the file provider does; fixes the text forms values are read in.
     add("options", "-c lock_timeout=1500 -c DateStyle=ISO,YMD -c bytea_output=hex -c IntervalStyle=postgres");
+}
+
+ConnectParameters ConnectParameters::named(const std::string& application) const
+{
+    ConnectParameters named = *this;
+    for (std::size_t i = 0; i < named.keywords_.size(); ++i)
+        if (named.keywords_[i] == kApplicationKeyword)
+            named.values_[i] = application;
+    return named;
 }
 
 void ConnectParameters::add(std::string keyword, std::string value)

@@ -18,6 +18,9 @@ public:
     explicit ConnectParameters(const ConnectionString& settings);
 
     const NetworkTimeouts& timeouts() const { return timeouts_; }
+    // The same settings for a connection the server lists under `application`
+    // (pg_stat_activity's application_name) rather than as the program's own.
+    ConnectParameters named(const std::string& application) const;
 
     // Null-terminated arrays of the same length, valid while this object is unchanged.
     std::vector<const char*> keywords() const;

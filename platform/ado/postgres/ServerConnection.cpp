@@ -1,5 +1,6 @@
 #include "ServerConnection.h"
 
+#include "ActivityProbe.h"
 #include "Cursor.h"
 
 #include "ado/OleException.h"
@@ -44,7 +45,8 @@ const char* orEmpty(const char* text) { return text ? text : ""; }
 
 } // namespace
 
-ServerConnection::ServerConnection(ConnectParameters parameters) : parameters_(std::move(parameters))
+ServerConnection::ServerConnection(ConnectParameters parameters, OnSilence onSilence)
+    : parameters_(std::move(parameters)), onSilence_(onSilence)
 {
     connect();
 }
@@ -75,6 +77,7 @@ void ServerConnection::connect()
     if (PQstatus(connection) != CONNECTION_OK || status != PGRES_POLLING_OK)
         failToConnect();
     describe();
+    backendPid_ = PQbackendPID(connection);
 
     if (PQserverVersion(connection) >= kFirstServerWithClientCheck) {
         const std::string sql = "SET client_connection_check_interval = " + std::to_string(kClientCheckMilliseconds);
@@ -148,10 +151,12 @@ ResultHandle ServerConnection::onlyResult(const std::string& sql)
 void ServerConnection::await(bool toSend, const std::string& sql)
 {
     PGconn* connection = connection_.get();
-    const short ready
-        = waitForSocket(PQsocket(connection), toSend ? POLLIN | POLLOUT : POLLIN, parameters_.timeouts().network);
-    if (ready == 0)
-        lost(sql);
+    const short events = toSend ? POLLIN | POLLOUT : POLLIN;
+    short ready = 0;
+    // A server at work on a statement sends nothing until it has a row or is done, however long that takes.
+    while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0)
+        if (onSilence_ == OnSilence::GiveUp || !statementStillRuns(parameters_, backendPid_))
+            lost(sql);
     // Read whenever anything can be read, also while sending: a server that cannot send
     // its answer may stop reading. A broken connection leaves libpq a failed result to give.
     if (ready & ~POLLOUT)

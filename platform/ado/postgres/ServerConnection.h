@@ -16,13 +16,20 @@ class Cursor;
 //
 // No wait on the server is without a bound (see ado/SocketWait.h): connecting
 // takes at most the Connect Timeout, and while a statement runs the connection
-// may carry nothing for at most the Network Timeout. A connection silent for
-// longer is closed at once and reported as "The connection to the database
-// '…' was lost."; the next statement connects again.
+// may carry nothing for at most the Network Timeout. Then the server is asked
+// over a connection of its own whether it is still at work on the statement
+// (ActivityProbe.h); while it is, the connection may stay silent for another
+// Network Timeout. A connection silent for longer, of a server that cannot say
+// so, is closed at once and reported as "The connection to the database '…'
+// was lost."; the next statement connects again.
 class ServerConnection {
 public:
+    // What a silence as long as the Network Timeout means: ask the server whether it
+    // is still at work, or take the connection as lost at once (for the asking itself).
+    enum class OnSilence { AskTheServer, GiveUp };
+
     // Connects at once; throws when the server cannot be reached or refuses.
-    explicit ServerConnection(ConnectParameters parameters);
+    explicit ServerConnection(ConnectParameters parameters, OnSilence onSilence = OnSilence::AskTheServer);
 
     // Null after the connection was lost or given up, until readyForStatement().
     PGconn* handle() const { return connection_.get(); }
@@ -52,8 +59,8 @@ public:
     // The running statement's first result, once every result after it is read
     // (but a COPY's at once, for the caller to end the copy).
     ResultHandle onlyResult(const std::string& sql);
-    // Waits within the bound until the server sends something (or, `toSend`,
-    // can take more), and takes in what arrived.
+    // Waits until the server sends something (or, `toSend`, can take more), within
+    // the bound while the server is not at work on the statement, and takes in what arrived.
     void await(bool toSend, const std::string& sql);
     // Sends what libpq holds for the server, within the bound.
     void flush(Request request, const std::string& sql);
@@ -87,7 +94,9 @@ private:
     void describe();
 
     ConnectParameters parameters_;
+    OnSilence onSilence_;
     ConnectionHandle connection_;
+    int backendPid_ = 0; // the server process of the session, which the server's activity lists
     std::string database_;
     Cursor* streaming_ = nullptr;
 };
