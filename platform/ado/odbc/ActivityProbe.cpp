@@ -9,7 +9,7 @@ namespace {
 // Beyond the connection's own bounds, as a driver that keeps the login timeout itself may take a little longer.
 constexpr std::chrono::seconds kGrace{2};
 
-bool ask(const DriverSettings& settings, const std::string& activityQuery) noexcept
+StatementActivity ask(const DriverSettings& settings, const std::string& activityQuery) noexcept
 {
     try {
         DriverConnection probe(settings, DriverConnection::OnSilence::GiveUp);
@@ -22,22 +22,24 @@ bool ask(const DriverSettings& settings, const std::string& activityQuery) noexc
                 && SQL_SUCCEEDED(SQLFetch(statement.get()))
                 && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, count, sizeof count, &length));
         });
-        return read && length == 1 && count[0] == '1';
+        if (!read)
+            return StatementActivity::Unknown;
+        return length == 1 && count[0] == '1' ? StatementActivity::Running : StatementActivity::Ended;
     } catch (...) {
-        return false;
+        return StatementActivity::Unknown;
     }
 }
 
 } // namespace
 
-bool ActivityProbe::statementStillRuns()
+StatementActivity ActivityProbe::statementActivity()
 {
     if (asking_.valid() && asking_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return false; // the last asking never came back
+        return StatementActivity::Unknown; // the last asking never came back
     asking_ = std::async(std::launch::async, [this] { return ask(settings_, activityQuery_); });
     // The connection's bounds: connecting, then a silence for the question.
     const auto bound = settings_.timeouts.connect + settings_.timeouts.network + kGrace;
-    return asking_.wait_for(bound) == std::future_status::ready && asking_.get();
+    return asking_.wait_for(bound) == std::future_status::ready ? asking_.get() : StatementActivity::Unknown;
 }
 
 } // namespace ado::odbc

@@ -15,13 +15,15 @@ constexpr const char* kStillRuns = "select count(*) from pg_stat_activity where 
 
 } // namespace
 
-bool statementStillRuns(const ConnectParameters& parameters, int backendPid) noexcept
+StatementActivity statementActivity(const ConnectParameters& parameters, int backendPid) noexcept
 {
     try {
         ServerConnection probe(parameters.named("itemload probe"), ServerConnection::OnSilence::GiveUp);
-        return firstValue(runStatement(probe, kStillRuns, {std::to_string(backendPid)}).get()) == "1";
+        return firstValue(runStatement(probe, kStillRuns, {std::to_string(backendPid)}).get()) == "1"
+            ? StatementActivity::Running
+            : StatementActivity::Ended;
     } catch (...) {
-        return false;
+        return StatementActivity::Unknown;
     }
 }
 
