@@ -95,7 +95,11 @@ void SilenceWatch::watch(Kind kind, milliseconds bound)
             }
         }
         fired_ = true;
-        cut_();
+        // Cut again until the call returns: a socket the driver opens only after the first cut
+        // (a connect held up before it made one) must not wait without the bound either.
+        do
+            cut_();
+        while (!finished_.wait_for(lock, step, [this] { return done_; }));
         return;
     }
 }

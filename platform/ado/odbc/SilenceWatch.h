@@ -18,7 +18,8 @@ namespace ado::odbc {
 // all; each byte that arrives (or is sent) makes it run. Once it has not run for
 // `bound` (Silence), or once `bound` has passed at all (Deadline), the watch
 // calls `cut`, which ends the connection's sockets so that the driver returns
-// with an error, and counts as fired. A Silence watch given `ask` asks it first,
+// with an error, and counts as fired; it calls it again each look until the
+// call has returned. A Silence watch given `ask` asks it first,
 // on the watch's thread, what the server says of the call's statement, and lets
 // the call stay silent for another `bound` as ado/StatementActivity.h tells.
 class SilenceWatch {
