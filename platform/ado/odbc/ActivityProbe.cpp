@@ -9,22 +9,25 @@ namespace {
 // Beyond the connection's own bounds, as a driver that keeps the login timeout itself may take a little longer.
 constexpr std::chrono::seconds kGrace{2};
 
-bool ask(const DriverSettings& settings, const std::string& activityQuery) noexcept
+// The query's one value, or nothing when it gave no row or could not be asked.
+std::optional<std::string> ask(const DriverSettings& settings, const std::string& activityQuery) noexcept
 {
     try {
         DriverConnection probe(settings, DriverConnection::OnSilence::GiveUp);
         StatementHandle statement = probe.newStatement();
         std::u16string text = toUtf16(activityQuery);
-        char count[32] = {};
+        char mark[64] = {};
         SQLLEN length = 0;
         const bool read = probe.watched(activityQuery, [&] {
             return SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())))
                 && SQL_SUCCEEDED(SQLFetch(statement.get()))
-                && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, count, sizeof count, &length));
+                && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, mark, sizeof mark, &length));
         });
-        return read && length == 1 && count[0] == '1';
+        if (!read || length <= 0 || length >= SQLLEN(sizeof mark))
+            return std::nullopt;
+        return std::string(mark, std::size_t(length));
     } catch (...) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -37,7 +40,13 @@ bool ActivityProbe::statementStillRuns()
     asking_ = std::async(std::launch::async, [this] { return ask(settings_, activityQuery_); });
     // The connection's bounds: connecting, then a silence for the question.
     const auto bound = settings_.timeouts.connect + settings_.timeouts.network + kGrace;
-    return asking_.wait_for(bound) == std::future_status::ready && asking_.get();
+    if (asking_.wait_for(bound) != std::future_status::ready)
+        return false;
+    std::optional<std::string> mark = asking_.get();
+    if (!mark || (mustProgress_ && *mark == lastMark_))
+        return false;
+    lastMark_ = std::move(*mark);
+    return true;
 }
 
 } // namespace ado::odbc

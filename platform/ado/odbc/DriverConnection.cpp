@@ -167,7 +167,7 @@ SilenceWatch DriverConnection::silenceWatch()
 {
     std::function<bool()> stillWorking;
     if (!activityQuery_.empty())
-        stillWorking = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_)] {
+        stillWorking = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_, dialect_->activityShowsProgress())] {
             return probe->statementStillRuns();
         };
     return SilenceWatch(

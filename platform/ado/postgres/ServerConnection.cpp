@@ -154,8 +154,9 @@ void ServerConnection::await(bool toSend, const std::string& sql)
     const short events = toSend ? POLLIN | POLLOUT : POLLIN;
     short ready = 0;
     // A server at work on a statement sends nothing until it has a row or is done, however long that takes.
+    ActivityProbe activity(parameters_, backendPid_);
     while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0)
-        if (onSilence_ == OnSilence::GiveUp || !statementStillRuns(parameters_, backendPid_))
+        if (onSilence_ == OnSilence::GiveUp || !activity.statementStillRuns())
             lost(sql);
     // Read whenever anything can be read, also while sending: a server that cannot send
     // its answer may stop reading. A broken connection leaves libpq a failed result to give.
