@@ -19,6 +19,8 @@ namespace {
 // a busy machine; parts further on wait.
 constexpr std::uint64_t kBytesAhead = std::uint64_t(32) << 20;
 constexpr std::size_t kLeastPartsAhead = 3;
+// No part's list of rows is made larger than this at once, whatever its estimate.
+constexpr std::uint64_t kMaxReservedRows = std::uint64_t(1) << 22;
 
 } // namespace
 
@@ -38,8 +40,8 @@ PartitionedCursor::PartitionedCursor(std::vector<ds::FieldDesc> columns, std::si
       lastWanted_(parts_.size() - 1)
 {
     values_.resize(columns_.size() + 1);
-    const std::uint64_t partBytes = bytes / parts_.size();
-    partsAhead_ = std::max<std::size_t>(kLeastPartsAhead, partBytes ? std::size_t(kBytesAhead / partBytes) : 0);
+    partBytes_ = bytes / parts_.size();
+    partsAhead_ = std::max<std::size_t>(kLeastPartsAhead, partBytes_ ? std::size_t(kBytesAhead / partBytes_) : 0);
     try {
         threads_.reserve(readers_.size());
         for (const auto& reader : readers_)
@@ -106,11 +108,16 @@ void PartitionedCursor::waitForRoom(std::size_t part)
 }
 
 void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,
-                                std::vector<FailedValue>& failed)
+                                std::uint64_t bytes, std::vector<FailedValue>& failed)
 {
     {
         const std::lock_guard lock(mutex_);
         Part& into = parts_[part];
+        // Room at once for half as many rows again as the part is likely to hold, as
+        // its first rows suggest: a list grown step by step leaves the memory of every
+        // smaller one behind, resident in the allocator, until the load is over.
+        if (into.starts.empty() && bytes > 0 && partBytes_ > 0)
+            into.starts.reserve(std::size_t(std::min<std::uint64_t>(partBytes_ * count / bytes * 3 / 2, kMaxReservedRows)));
         into.starts.insert(into.starts.end(), starts, starts + count);
         for (FailedValue& value : failed)
             into.failedValues.push_back(std::move(value));
@@ -193,8 +200,6 @@ void PartitionedCursor::requireRow() const
 
 void PartitionedCursor::locateValues() const
 {
-    if (valuesOf_ == row_)
-        return;
     const char* at = row_;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         values_[c] = at;
@@ -220,6 +225,24 @@ void PartitionedCursor::throwIfFailed(std::size_t column) const
 
 void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
 {
+    if (atEnd_ || column >= columns_.size() || !failed_.empty()) [[unlikely]] {
+        readCheckedValue(column, out);
+        return;
+    }
+    if (valuesOf_ != row_)
+        locateValues();
+    const char* at = values_[column];
+    const std::uint64_t length = ds::rowcodec::getVarint(at);
+    // A text into a text, the item query's every value, first.
+    if (columns_[column].type == ds::FieldType::WideString && length != 0) [[likely]] {
+        out.unicodeBuffer().assign({at, std::size_t(length - 1)});
+        return;
+    }
+    decodeValue(column, at, length, out);
+}
+
+void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out) const
+{
     requireRow();
     if (column >= columns_.size())
         throw std::out_of_range("PartitionedCursor::readValue: no column " + std::to_string(column));
@@ -228,6 +251,11 @@ void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
     locateValues();
     const char* at = values_[column];
     const std::uint64_t length = ds::rowcodec::getVarint(at);
+    decodeValue(column, at, length, out);
+}
+
+void PartitionedCursor::decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const
+{
     if (length == 0) {
         out.setNull();
         return;
@@ -248,7 +276,8 @@ void PartitionedCursor::writeRow(ds::PacketWriter& writer) const
     requireRow();
     if (!failed_.empty())
         throwIfFailed(columns_.size());
-    locateValues();
+    if (valuesOf_ != row_)
+        locateValues();
     writer.addEncodedRow({row_, std::size_t(values_[columns_.size()] - row_)});
 }
 
@@ -331,7 +360,7 @@ void PartitionedCursor::readAllAhead()
 
 void PartRows::publish()
 {
-    cursor_.publish(part_, batch_, batched_, failed_);
+    cursor_.publish(part_, batch_, batched_, bytes_, failed_);
     batched_ = 0;
     failed_.clear();
 }

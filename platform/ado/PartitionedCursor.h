@@ -102,13 +102,16 @@ private:
     }
     // Publishing, from a reader's thread.
     void waitForRoom(std::size_t part);
-    void publish(std::size_t part, const char* const* starts, std::size_t count, std::vector<FailedValue>& failed);
+    void publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
+                 std::vector<FailedValue>& failed);
     void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
     // Reading, on the cursor's thread.
     void fetch();
     void standOn(std::size_t index);
     void unbound();
     void locateValues() const;
+    void readCheckedValue(std::size_t column, core::Variant& out) const;
+    void decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const;
     void throwIfFailed(std::size_t column) const;
     void requireRow() const;
 
@@ -124,6 +127,7 @@ private:
     std::size_t nextPart_ = 0; // the next part a reader takes
     std::size_t readingPart_ = 0; // the part the cursor stands in
     std::size_t partsAhead_ = 0; // read ahead of it while rows are read one by one
+    std::uint64_t partBytes_ = 0; // about how many bytes of rows a part holds; 0 when not known
     bool bounded_ = true;
     std::size_t finishedReaders_ = 0;
     std::atomic<bool> stopping_ = false;
@@ -158,10 +162,23 @@ public:
             cursor_.waitForRoom(part_);
         return blocks_.room(maxBytes);
     }
+    // Where the room the row being written has ends: at least what was asked for.
+    char* roomEnd() const { return blocks_.limit(); }
+    // Room for `bytes` more of the row being written, which goes on to `end` so
+    // far; the row may move. Returns where it goes on.
+    char* moreRoom(char* end, std::size_t bytes)
+    {
+        blocks_.wrote(end);
+        if (blocks_.spare() < bytes)
+            cursor_.waitForRoom(part_);
+        return blocks_.room(bytes);
+    }
     void endRow(char* end)
     {
         blocks_.wrote(end);
-        batch_[batched_++] = blocks_.endRow();
+        const char* start = blocks_.endRow();
+        batch_[batched_++] = start;
+        bytes_ += std::uint64_t(end - start);
         ++rows_;
         if (batched_ == kBatchRows) [[unlikely]]
             publish();
@@ -169,6 +186,8 @@ public:
     // The value of `column` in the row being written did not read: the row holds a
     // null there, and `error` is raised where a single reader would have met it.
     void valueFailed(std::size_t column, std::exception_ptr error);
+    // Bytes of the rows written so far.
+    std::uint64_t bytes() const { return bytes_; }
     // False once the cursor wants no more of this part.
     bool wanted() const { return cursor_.wanted(part_); }
 
@@ -184,6 +203,7 @@ private:
     const std::size_t part_;
     ds::RowBlocks blocks_;
     std::uint64_t rows_ = 0;
+    std::uint64_t bytes_ = 0;
     const char* batch_[kBatchRows];
     std::size_t batched_ = 0;
     std::vector<PartitionedCursor::FailedValue> failed_;

@@ -5,8 +5,8 @@
 
 namespace core {
 
-// Copies `count` bytes; the short values rows are mostly made of go with a
-// few overlapping word moves instead of a call.
+// Copies `count` bytes; the short values rows are mostly made of (up to 32
+// bytes) go with a few overlapping word moves instead of a call.
 inline char* copyBytes(char* out, const char* in, std::size_t count)
 {
     if (count <= 16) {
@@ -27,6 +27,14 @@ inline char* copyBytes(char* out, const char* in, std::size_t count)
             out[count / 2] = in[count / 2];
             out[count - 1] = in[count - 1];
         }
+        return out + count;
+    }
+    if (count <= 32) {
+        char head[16], tail[16];
+        std::memcpy(head, in, 16);
+        std::memcpy(tail, in + count - 16, 16);
+        std::memcpy(out, head, 16);
+        std::memcpy(out + count - 16, tail, 16);
         return out + count;
     }
     std::memcpy(out, in, count);

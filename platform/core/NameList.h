@@ -30,7 +30,9 @@ public:
     void add(std::string_view name)
     {
         const bool first = find(name) == npos;
-        entries_.push_back({foldedPrefix(name), name, first});
+        if (!entries_.empty())
+            entries_.back().following = std::uint32_t(entries_.size());
+        entries_.push_back({foldedPrefix(name), name, first, 0});
         next_ = 0;
         if (entries_.size() * 2 > slots_.size())
             rebuildSlots();
@@ -42,12 +44,13 @@ public:
     // The position of the first name equal to `name`, or npos.
     [[gnu::always_inline]] std::size_t find(std::string_view name) const
     {
-        if (next_ < entries_.size()) {
+        // next_ stands within the entries whenever there are any.
+        if (!entries_.empty()) {
             // Only the first of equal names may be found by its bytes: a later one would hide it.
             const Entry& entry = entries_[next_];
             if (entry.first && sameBytes(entry.name, name)) {
                 const std::size_t found = next_;
-                next_ = found + 1 == entries_.size() ? 0 : found + 1;
+                next_ = entry.following;
                 return found;
             }
         }
@@ -67,7 +70,7 @@ private:
             const Entry& entry = entries_[taken - 1];
             if (entry.prefix == prefix && entry.name.size() == name.size()
                 && (name.size() <= 8 || sameTextAscii(entry.name.substr(8), name.substr(8)))) {
-                next_ = taken == entries_.size() ? 0 : taken;
+                next_ = entry.following;
                 return taken - 1;
             }
         }
@@ -77,6 +80,7 @@ private:
         std::uint64_t prefix;
         std::string_view name;
         bool first; // no equal name stands before it
+        std::uint32_t following; // the next entry's position, the first's after the last
     };
 
     // Equal bytes, looked at a word at a time without reading past either name.

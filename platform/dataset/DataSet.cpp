@@ -327,7 +327,7 @@ void TDataSet::setFieldValue(std::size_t column, const core::Variant& value)
     }
     // Straight into the pending value, whose text buffer the next rows reuse;
     // a value that is refused leaves it as it was.
-    convertToFieldType(value, fields_[column].Desc(), ansiCodePage_, editValues_[column]);
+    assignToFieldType(value, fields_[column].Desc(), ansiCodePage_, editValues_[column]);
     modified_ = true;
     notify({DataEvent::RecordChanged, static_cast<std::size_t>(current_)});
 }
@@ -372,10 +372,8 @@ void TDataSet::EnableControls()
         notify({DataEvent::DataSetChanged});
 }
 
-void TDataSet::notify(const DataChange& change)
+void TDataSet::notifyViews(const DataChange& change)
 {
-    if (disableCount_ > 0)
-        return;
     // By index: a view may detach its source while it handles the event.
     for (std::size_t i = 0; i < dataSources_.size(); ++i)
         dataSources_[i]->broadcast(change);

@@ -103,7 +103,12 @@ protected:
     void buildFields(const std::vector<FieldDesc>& defs);
     void dropFields();
     void openWithStorageReady(); // state to Browse, cursor to the first row, events
-    void notify(const DataChange& change);
+    // Tells the views, unless their updates are suspended.
+    void notify(const DataChange& change)
+    {
+        if (disableCount_ == 0)
+            notifyViews(change);
+    }
     void setCursor(std::ptrdiff_t row, bool bof, bool eof);
     // Back to Browse without storing; for a concrete dataset that drops the pending row itself.
     void abandonEditing();
@@ -119,6 +124,7 @@ private:
     friend class TDataSource;
     const core::Variant& fieldValue(std::size_t column) const;
     void setFieldValue(std::size_t column, const core::Variant& value);
+    void notifyViews(const DataChange& change);
     void checkBrowseMode();                                    // posts a row being edited
     void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event
     void beginInsert(std::size_t row);

@@ -89,4 +89,16 @@ private:
 void convertToFieldType(const core::Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage,
                         core::Variant& out);
 
+// As convertToFieldType, with Unicode text into a Unicode column, by far the
+// most common assignment, a plain copy without a call.
+inline void assignToFieldType(const core::Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage,
+                              core::Variant& out)
+{
+    if (desc.type == FieldType::WideString && value.type() == core::VarType::UnicodeString && &value != &out) {
+        out.unicodeBuffer().assign(value.rawText());
+        return;
+    }
+    convertToFieldType(value, desc, ansiCodePage, out);
+}
+
 } // namespace ds

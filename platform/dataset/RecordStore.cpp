@@ -14,11 +14,6 @@ namespace {
 constexpr std::size_t kFirstBlockSize = 16 << 10;
 constexpr std::size_t kMaxBlockSize = 1 << 20;
 
-bool isTextColumn(FieldType type)
-{
-    return type == FieldType::WideString || type == FieldType::String || type == FieldType::Blob;
-}
-
 // The variant kind a stored value of each column type has.
 core::VarType storedKind(FieldType type)
 {
@@ -39,28 +34,36 @@ core::VarType storedKind(FieldType type)
     throw EDatabaseError("Invalid value for field '" + column.name + "'");
 }
 
+// A value's encoding follows its kind, which the size check has found to be its column's.
 std::size_t encodedSize(const FieldDesc& column, core::VarType kind, const core::Variant& value)
 {
-    if (value.isNull())
+    const core::VarType type = value.type();
+    if (type == core::VarType::Null)
         return rowcodec::kNullBytes;
-    if (value.type() != kind) [[unlikely]]
+    if (type != kind) [[unlikely]]
         invalidValue(column);
-    if (isTextColumn(column.type))
-        return rowcodec::textBytes(value.rawText().size());
-    return 1 + rowcodec::fixedPayloadSize(column.type);
+    switch (type) {
+    case core::VarType::UnicodeString:
+    case core::VarType::AnsiString:
+    case core::VarType::Bytes: return rowcodec::textBytes(value.rawText().size());
+    case core::VarType::Boolean: return rowcodec::kBooleanBytes;
+    default: return rowcodec::kFixed8Bytes;
+    }
 }
 
-char* encode(char* out, const FieldDesc& column, const core::Variant& value)
+char* encode(char* out, const core::Variant& value)
 {
-    if (value.isNull())
-        return rowcodec::putNull(out);
-    switch (column.type) {
-    case FieldType::Integer:
-    case FieldType::DateTime: return rowcodec::putFixed8(out, static_cast<std::uint64_t>(value.integerValue()));
-    case FieldType::Float: return rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value.floatValue()));
-    case FieldType::Boolean: return rowcodec::putBoolean(out, value.booleanValue());
-    default: return rowcodec::putText(out, value.rawText());
+    switch (value.type()) {
+    case core::VarType::UnicodeString:
+    case core::VarType::AnsiString:
+    case core::VarType::Bytes: return rowcodec::putText(out, value.rawText());
+    case core::VarType::Null: return rowcodec::putNull(out);
+    case core::VarType::Integer:
+    case core::VarType::DateTime: return rowcodec::putFixed8(out, static_cast<std::uint64_t>(value.integerValue()));
+    case core::VarType::Float: return rowcodec::putFixed8(out, std::bit_cast<std::uint64_t>(value.floatValue()));
+    case core::VarType::Boolean: return rowcodec::putBoolean(out, value.booleanValue());
     }
+    return rowcodec::putNull(out);
 }
 
 // Decodes the value at `in` and steps past it.
@@ -152,13 +155,15 @@ char* RecordStore::allocate(std::size_t count)
 
 void RecordStore::store(std::size_t row, const std::vector<core::Variant>& values)
 {
+    const std::size_t count = columns_.size();
+    const core::Variant* const value = values.data();
     std::size_t size = 0;
-    for (std::size_t c = 0; c < columns_.size(); ++c)
-        size += encodedSize(columns_[c], kinds_[c], values[c]);
+    for (std::size_t c = 0; c < count; ++c)
+        size += encodedSize(columns_[c], kinds_[c], value[c]);
     char* const start = allocate(size);
     char* out = start;
-    for (std::size_t c = 0; c < columns_.size(); ++c)
-        out = encode(out, columns_[c], values[c]);
+    for (std::size_t c = 0; c < count; ++c)
+        out = encode(out, value[c]);
     rows_[row] = start;
 }
 

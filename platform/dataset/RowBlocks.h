@@ -24,6 +24,8 @@ public:
             newBlock(bytes);
         return at_;
     }
+    // Where the room of the block being written ends.
+    char* limit() const { return end_; }
     // The row being written goes on to `end`, within the room asked for.
     void wrote(char* end) { at_ = end; }
     // Ends the row being written; returns where it starts.

@@ -21,7 +21,12 @@ using ado::EOleException;
 // the same values row by row, the same errors where they arise.
 class PartitionedQueryTest : public adotest::DatabaseTest {
 protected:
-    PartitionedQueryTest() { connection.SetConnectionString(adotest::connectionStringFor(file()) + ";Readers=4"); }
+    explicit PartitionedQueryTest(std::size_t readers = 4) : readers(readers)
+    {
+        connection.SetConnectionString(adotest::connectionStringFor(file()) + ";Readers=" + std::to_string(readers));
+    }
+
+    const std::size_t readers;
 
     std::unique_ptr<ado::TADOQuery> open(std::string_view sql)
     {
@@ -54,6 +59,15 @@ protected:
     }
 };
 
+// Several readers, each over ranges of rowids; or one, which reads the whole
+// table in parts one after another.
+class ReadersTest : public PartitionedQueryTest, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    ReadersTest() : PartitionedQueryTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(FourOrOne, ReadersTest, ::testing::Values(std::size_t{4}, std::size_t{1}));
+
 // Rowids far apart, below zero and at the largest there is; every storage class in
 // columns of every declared kind; long texts; nulls.
 constexpr const char* kMixedTable
@@ -71,14 +85,14 @@ constexpr const char* kWholeTable = "select id, name, qty, price, made, flag, da
 // The same rows in the same order, read as they come by the session's own connection.
 constexpr const char* kOneReader = "select id, name, qty, price, made, flag, data, note from t where 1";
 
-TEST_F(PartitionedQueryTest, PartsGiveWhatOneReaderGivesInBothLoads)
+TEST_P(ReadersTest, PartsGiveWhatOneReaderGivesInBothLoads)
 {
     createDatabase(kMixedTable);
-    std::size_t readers = 0;
+    std::size_t reading = 0;
     std::size_t single = 0;
-    const std::string parts = packetOf(kWholeTable, &readers);
+    const std::string parts = packetOf(kWholeTable, &reading);
     const std::string whole = packetOf(kOneReader, &single);
-    EXPECT_EQ(readers, 4u);
+    EXPECT_EQ(reading, readers);
     EXPECT_EQ(single, 1u);
     EXPECT_EQ(parts, whole);
     EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader));
@@ -95,8 +109,21 @@ TEST_F(PartitionedQueryTest, PartsGiveWhatOneReaderGivesInBothLoads)
     EXPECT_EQ(std::string(fromParts.Data().bytes()), whole);
 }
 
+// Small numbers take no bytes in the file and nine in memory: parts sized by the
+// file's pages come out many times larger, and the last still brings every row.
+TEST_P(ReadersTest, RowsLongerInMemoryThanInTheFileAllCome)
+{
+    createDatabase("create table t(id integer primary key, a integer, b integer, c integer, d integer, e integer);"
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+                   " insert into t select i, i % 2, 1 - i % 2, 0, 1, i % 2 from n;");
+    const std::string parts = packetOf("select id, a, b, c, d, e from t");
+    const std::string whole = packetOf("select id, a, b, c, d, e from t where 1");
+    EXPECT_EQ(parts.size(), whole.size());
+    EXPECT_TRUE(parts == whole);
+}
+
 // Rows read one by one first, the rest in one piece: the piece starts at the current row.
-TEST_F(PartitionedQueryTest, TheRestOfARowByRowReadGoesIntoThePacketFromTheCurrentRow)
+TEST_P(ReadersTest, TheRestOfARowByRowReadGoesIntoThePacketFromTheCurrentRow)
 {
     createDatabase(kMixedTable);
     for (int skipped : {0, 1, 2500, 6001, 6002}) {
@@ -120,7 +147,7 @@ TEST_F(PartitionedQueryTest, TheRestOfARowByRowReadGoesIntoThePacketFromTheCurre
     }
 }
 
-TEST_F(PartitionedQueryTest, AValueThatDoesNotConvertFailsWhereOneReaderFailsIt)
+TEST_P(ReadersTest, AValueThatDoesNotConvertFailsWhereOneReaderFailsIt)
 {
     createDatabase(std::string(kMixedTable) + "update t set qty = 'many' where id in (4321, 4322);");
     const std::string message = "Column 'qty' holds 'many', which is not a valid integer.";
@@ -151,7 +178,7 @@ TEST_F(PartitionedQueryTest, AValueThatDoesNotConvertFailsWhereOneReaderFailsIt)
 }
 
 // The file's page at the middle of the table damaged: rows up to it, then the same error.
-TEST_F(PartitionedQueryTest, ADamagedPageFailsAfterTheRowsBeforeIt)
+TEST_P(ReadersTest, ADamagedPageFailsAfterTheRowsBeforeIt)
 {
     createDatabase("create table t(id integer primary key, pad text);"
                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000)"
@@ -195,7 +222,7 @@ TEST_F(PartitionedQueryTest, ADamagedPageFailsAfterTheRowsBeforeIt)
 
 // Rows well beyond what the readers keep ahead: a query closed early, or with its
 // readers waiting for room, stops them and waits for their threads.
-class LargeTableTest : public PartitionedQueryTest {
+class LargeTableTest : public ReadersTest {
 protected:
     LargeTableTest()
     {
@@ -205,11 +232,13 @@ protected:
     }
 };
 
-TEST_F(LargeTableTest, AQueryClosedEarlyStopsItsReaders)
+INSTANTIATE_TEST_SUITE_P(FourOrOne, LargeTableTest, ::testing::Values(std::size_t{4}, std::size_t{1}));
+
+TEST_P(LargeTableTest, AQueryClosedEarlyStopsItsReaders)
 {
     for (int rows : {0, 1, 5000}) {
         auto query = open("select id, pad from t");
-        EXPECT_EQ(query->Readers(), 4u);
+        EXPECT_EQ(query->Readers(), readers);
         for (int i = 0; i < rows; ++i)
             query->Next();
         EXPECT_EQ(query->FieldByName("id").AsString(), std::to_string(rows + 1));
@@ -219,12 +248,12 @@ TEST_F(LargeTableTest, AQueryClosedEarlyStopsItsReaders)
 
 // With a rollback journal, a reader's lock holds a change back: the session reads
 // the open result to its end before it runs the change, which the result does not see.
-TEST_F(LargeTableTest, AChangeWhileAResultIsOpenWaitsForNoReader)
+TEST_P(LargeTableTest, AChangeWhileAResultIsOpenWaitsForNoReader)
 {
     for (const char* mode : {"delete", "wal"}) {
         adotest::DirectConnection(file()).scalar(std::string("pragma journal_mode = ") + mode);
         auto query = open("select id, pad from t");
-        EXPECT_EQ(query->Readers(), 4u) << mode;
+        EXPECT_EQ(query->Readers(), readers) << mode;
         ado::TADOCommand command;
         command.SetConnection(&connection);
         command.SetCommandText("update t set pad = 'changed'");

@@ -41,14 +41,34 @@ std::vector<RowidRange> evenRanges(const Database& reader, const PlainRead& read
     return RowidSplit::evenRanges(sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), parts);
 }
 
-StatementHandle prepareRange(const Database& reader, const PlainRead& read)
+StatementHandle prepare(const Database& reader, std::string_view sql)
 {
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(reader.handle(), read.rangeSql.c_str(), int(read.rangeSql.size()), &raw, nullptr);
+    const int rc = sqlite3_prepare_v2(reader.handle(), sql.data(), int(sql.size()), &raw, nullptr);
     StatementHandle statement(raw);
     if (rc != SQLITE_OK)
         statement.reset();
     return statement;
+}
+
+// One reader reads the whole table with the program's own statement, in parts of
+// rows as even as the table's estimated size makes them. Twice the parts a size
+// alone would take, so that rows longer in memory than in the file (small numbers,
+// say) still come in parts of about that size before the last, which takes the rest.
+std::unique_ptr<ProviderCursor> readByOne(std::unique_ptr<Database> connection, std::string_view sql,
+                                          const std::vector<ds::FieldDesc>& columns, std::uint64_t bytes,
+                                          const std::shared_ptr<OpenResults>& results)
+{
+    StatementHandle statement = prepare(*connection, sql);
+    if (!statement || describeColumns(statement.get()) != columns)
+        return nullptr;
+    const std::size_t bySize = partCount(1, bytes);
+    const std::uint64_t partBytes = bytes ? std::max<std::uint64_t>(bytes / bySize, 1) : kPartBytes;
+    const std::size_t parts = 2 * bySize;
+    std::vector<std::unique_ptr<PartReader>> readers;
+    readers.push_back(std::make_unique<RangeReader>(std::move(connection), std::move(statement), parts, partBytes,
+                                                    columns, std::string(sql)));
+    return std::make_unique<PartitionedCursor>(columns, parts, partBytes * parts, std::move(readers), results);
 }
 
 } // namespace
@@ -72,18 +92,21 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
     // Within the read, the table must still be the one the session's statement reads.
     if (connections.empty() || !readsRange(*connections.front(), *read))
         return nullptr;
+    const std::vector<ds::FieldDesc> columns = describeColumns(statement);
+    if (connections.size() == 1)
+        return readByOne(std::move(connections.front()), sql, columns, split.estimatedBytes(), results);
+
     const std::size_t parts = partCount(connections.size(), split.estimatedBytes());
     std::vector<RowidRange> ranges = split.ranges(parts);
     if (ranges.size() == 1 && parts > 1)
         ranges = evenRanges(*connections.front(), *read, parts);
     const auto shared = std::make_shared<const std::vector<RowidRange>>(std::move(ranges));
 
-    const std::vector<ds::FieldDesc> columns = describeColumns(statement);
     std::vector<std::unique_ptr<PartReader>> partReaders;
     for (std::unique_ptr<Database>& connection : connections) {
         if (partReaders.size() == shared->size())
             break;
-        StatementHandle range = prepareRange(*connection, *read);
+        StatementHandle range = prepare(*connection, read->rangeSql);
         if (!range || describeColumns(range.get()) != columns)
             return nullptr;
         partReaders.push_back(

@@ -4,6 +4,7 @@
 
 #include "ado/ValueSinks.h"
 
+#include "core/Invariant.h"
 #include "dataset/RowCodec.h"
 
 #include <algorithm>
@@ -26,36 +27,61 @@ std::size_t maxValueBytes(sqlite3_value* value)
 
 } // namespace
 
-RangeReader::RangeReader(std::unique_ptr<Database> database, StatementHandle statement,
+RangeReader::RangeReader(std::unique_ptr<Database> database, StatementHandle rangeStatement,
                          std::shared_ptr<const std::vector<RowidRange>> ranges, std::vector<ds::FieldDesc> columns,
                          std::string sql)
     : database_(std::move(database)),
-      statement_(std::move(statement)),
+      statement_(std::move(rangeStatement)),
       ranges_(std::move(ranges)),
       columns_(std::move(columns)),
       sql_(std::move(sql))
 {
     allText_ = std::all_of(columns_.begin(), columns_.end(),
                            [](const ds::FieldDesc& column) { return column.type == ds::FieldType::WideString; });
-    texts_.resize(columns_.size());
     floatTexts_.resize(columns_.size());
+}
+
+RangeReader::RangeReader(std::unique_ptr<Database> database, StatementHandle statement, std::size_t parts,
+                         std::uint64_t partBytes, std::vector<ds::FieldDesc> columns, std::string sql)
+    : RangeReader(std::move(database), std::move(statement), nullptr, std::move(columns), std::move(sql))
+{
+    parts_ = parts;
+    partBytes_ = partBytes;
+}
+
+bool RangeReader::step()
+{
+    const int rc = sqlite3_step(statement_.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        database_->fail(rc, sql_);
+    return false;
 }
 
 void RangeReader::read(std::size_t part, PartRows& rows)
 {
-    sqlite3_stmt* const statement = statement_.get();
-    sqlite3_reset(statement);
-    const RowidRange& range = ranges_->at(part);
-    sqlite3_bind_int64(statement, 1, range.first);
-    sqlite3_bind_int64(statement, 2, range.last);
-    for (;;) {
-        if (!rows.wanted())
+    std::uint64_t partBytes = UINT64_MAX;
+    if (ranges_) {
+        sqlite3_stmt* const statement = statement_.get();
+        sqlite3_reset(statement);
+        const RowidRange& range = ranges_->at(part);
+        sqlite3_bind_int64(statement, 1, range.first);
+        sqlite3_bind_int64(statement, 2, range.last);
+    } else {
+        // The only reader is given the parts in their order; its statement goes on where the last part ended.
+        ITEMLOAD_CHECK(part == nextPart_);
+        ++nextPart_;
+        if (part + 1 < parts_)
+            partBytes = partBytes_;
+        if (!stepping_)
             return;
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE)
+    }
+    while (rows.wanted() && rows.bytes() < partBytes) {
+        // A statement stepped past its end would begin again.
+        stepping_ = step();
+        if (!stepping_)
             return;
-        if (rc != SQLITE_ROW)
-            database_->fail(rc, sql_);
         if (allText_)
             writeTextRow(rows);
         else
@@ -69,15 +95,37 @@ void RangeReader::finished() noexcept
     sqlite3_exec(database_->handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
-// As the session's cursor writes a row of texts: the values found first, then
-// written in one go with one check for room.
+// Each value written as it is read, in one pass over the row, with room checked
+// only for a text that may not fit. Room is kept for a null in every column still to come.
 void RangeReader::writeTextRow(PartRows& rows)
 {
-    const std::size_t bytes = findTexts(statement_.get(), texts_, floatTexts_, sql_.c_str(), [&](std::size_t column) {
-        rows.valueFailed(column, std::current_exception());
-    });
-    char* const out = rows.beginRow(bytes + columns_.size() * ds::rowcodec::kMaxVarint);
-    rows.endRow(ado::putTexts(out, texts_));
+    sqlite3_stmt* const statement = statement_.get();
+    const std::size_t count = columns_.size();
+    char* out = rows.beginRow(count);
+    char* limit = rows.roomEnd();
+    for (std::size_t i = 0; i < count; ++i) {
+        sqlite3_value* value = sqlite3_column_value(statement, int(i));
+        const int storage = sqlite3_value_type(value);
+        if (storage == SQLITE_NULL) {
+            out = ds::rowcodec::putNull(out);
+            continue;
+        }
+        std::string_view text;
+        try {
+            text = storedText(statement, int(i), value, storage, floatTexts_[i], sql_.c_str());
+        } catch (const EOleException&) {
+            rows.valueFailed(i, std::current_exception());
+            out = ds::rowcodec::putNull(out);
+            continue;
+        }
+        const std::size_t needed = text.size() + ds::rowcodec::kMaxVarint + count;
+        if (std::size_t(limit - out) < needed) [[unlikely]] {
+            out = rows.moreRoom(out, needed);
+            limit = rows.roomEnd();
+        }
+        out = ds::rowcodec::putText(out, text);
+    }
+    rows.endRow(out);
 }
 
 void RangeReader::writeRow(PartRows& rows)
