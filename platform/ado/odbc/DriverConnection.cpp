@@ -167,7 +167,7 @@ SilenceWatch DriverConnection::silenceWatch()
 {
     std::function<StatementActivity()> ask;
     if (!activityQuery_.empty())
-        ask = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_)] {
+        ask = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_, dialect_->activityShowsProgress())] {
             return probe->statementActivity();
         };
     return SilenceWatch(

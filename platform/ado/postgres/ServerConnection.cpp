@@ -155,10 +155,10 @@ void ServerConnection::await(bool toSend, const std::string& sql)
     short ready = 0;
     // A server at work on a statement sends nothing until it has a row or is done, however long that takes.
     bool ended = false;
+    ActivityProbe probe(parameters_, backendPid_);
     while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0) {
-        const StatementActivity activity = onSilence_ == OnSilence::GiveUp
-            ? StatementActivity::Unknown
-            : statementActivity(parameters_, backendPid_);
+        const StatementActivity activity
+            = onSilence_ == OnSilence::GiveUp ? StatementActivity::Unknown : probe.statementActivity();
         if (endsConnection(activity, ended))
             lost(sql);
         ended = activity == StatementActivity::Ended;
