@@ -11,7 +11,9 @@ namespace ado {
 // - connect: the whole of connecting and logging in (default 15 s);
 // - network: how long a connection may carry nothing, no byte either way, while
 //   the provider waits on it for a statement (default 30 s). A slow server that
-//   still sends is waited for; a silent one counts as lost after this long.
+//   still sends is waited for; after a silence this long the provider asks the
+//   server whether it is still at work on the statement, and waits as long again
+//   while it is; a server that cannot say so counts as lost.
 // The provider takes both keys itself; they are never passed to a client library.
 struct NetworkTimeouts {
     std::chrono::seconds connect{15};

@@ -6,10 +6,11 @@
 // with waitForSocket(), bounded by the network timeout, and after each wait lets
 // the library take what arrived (or send more) without blocking, and asks again.
 // Each wait that returns ready means bytes moved, so the bound starts again with
-// every byte: a slow server that still sends is waited for as long as it sends,
-// and only a connection that carried nothing for the whole bound, either way,
-// counts as lost. The lost connection is then closed without waiting (nothing
-// more is sent to it that could block), so that the next action connects again.
+// every byte: a slow server that still sends is waited for as long as it sends.
+// A connection that carried nothing for the whole bound, either way, counts as
+// lost unless its server says it is still at work on the statement. The lost
+// connection is then closed without waiting (nothing more is sent to it that
+// could block), so that the next action connects again.
 #include <chrono>
 
 namespace ado {

@@ -6,7 +6,10 @@
 #include "dataset/DataSetProvider.h"
 #include "gendb/ItemGenerator.h"
 
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -276,30 +279,43 @@ TEST_F(PostgresFault, ALostConnectionIsOpenedAgainByTheNextStatement)
     EXPECT_EQ(command.Execute(), std::int64_t(kItems));
 }
 
-TEST_F(PostgresFault, ASessionAtWorkIsWaitedForButOneWhoseProcessStoppedWhileIdleIsLost)
+TEST_F(PostgresFault, ASessionAtWorkIsWaitedForButOneWhoseProcessStoppedIsLost)
 {
     connect("Network Timeout=1;Connect Timeout=1");
-    // Nothing for three seconds, but the server says it is at work.
-    EXPECT_EQ(rowsRead("select pg_sleep(3)"), 1u);
-    pgtest::pauseUpdatesAt(database.direct(), itemNo(kItems / 2), 3);
+    // Six seconds and more without a byte, but the server says it is at work, and its
+    // log grows with every row it changes.
+    pgtest::slowUpdates(database.direct(), 2);
     EXPECT_EQ(command.Execute(), std::int64_t(kItems));
     EXPECT_EQ(
         database.direct().scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
         std::to_string(kItems));
-    database.direct().exec("drop trigger pause on bas_item_master");
+    database.direct().exec("drop trigger slow on bas_item_master");
+    const pgtest::Rows before = database.itemRows();
 
-    // The session's server process frozen while idle; the next statement is never answered,
-    // and the server says the session is idle.
+    // The session's server process stopped alone in the middle of a change: the server
+    // still lists it as running, but its log stands still.
     query.SQL().Clear();
     query.SQL().Add("select pg_backend_pid()");
     query.Open();
     const pid_t backend = pid_t(query.Fields(0).Value().integerValue());
     query.Close();
-    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    pgtest::pauseUpdatesAt(database.direct(), itemNo(kItems / 2));
+    auto stopping = std::async(std::launch::async, [&] {
+        pgtest::DirectConnection watcher(server, database.name());
+        const std::string sleeping = "select count(*) from pg_stat_activity where wait_event = 'PgSleep' and pid = "
+            + std::to_string(backend);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+        while (watcher.scalar(sleeping) == "0" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ::kill(backend, SIGSTOP);
+    });
     command.SetCommandText(kNameFill);
     EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
+    EXPECT_EQ(stopping.get(), 0);
     ::kill(backend, SIGCONT);
+    pgtest::endPauses(database.direct());
     EXPECT_EQ(rowsRead(), kItems) << "the next statement connects again";
+    EXPECT_EQ(database.itemRows(), before);
 }
 
 // A role that may have one connection: the provider cannot ask the server about its

@@ -97,6 +97,16 @@ void pauseUpdatesAt(DirectConnection& connection, const std::string& itemNo, int
                       " for each row execute function pause_row();");
 }
 
+void slowUpdates(DirectConnection& connection, int milliseconds)
+{
+    connection.exec("create function slow_row() returns trigger language plpgsql as $$"
+                    " begin perform pg_sleep("
+                    + std::to_string(milliseconds / 1000.0)
+                    + "); return new; end $$;"
+                      "create trigger slow before update on bas_item_master"
+                      " for each row execute function slow_row();");
+}
+
 void endPauses(DirectConnection& connection)
 {
     connection.exec("create or replace function pause_at(item text) returns boolean language sql as 'select true'");
@@ -165,6 +175,14 @@ void FrozenServer::resume()
 void FrozenServer::waitUntilEnded() const
 {
     waitUntilGone(server_, database_, backends_);
+}
+
+std::future<std::unique_ptr<StoppedBackends>> stopBackendsWhenPaused(const Server& server, const std::string& database)
+{
+    return std::async(std::launch::async, [&server, database] {
+        waitUntilPaused(server, database);
+        return std::make_unique<StoppedBackends>(server, database);
+    });
 }
 
 std::future<std::unique_ptr<FrozenServer>> freezeWhenPaused(const Server& server, const std::string& database)

@@ -16,6 +16,9 @@ namespace pgtest {
 void pauseQueriesAt(DirectConnection& connection, const std::string& itemNo, int seconds = 60);
 // Makes every update of bas_item_master sleep `seconds` at the item `itemNo`.
 void pauseUpdatesAt(DirectConnection& connection, const std::string& itemNo, int seconds = 60);
+// Makes every update of bas_item_master take `milliseconds` longer, a server at work on
+// the statement (each row it changes goes to the write-ahead log) but sending nothing.
+void slowUpdates(DirectConnection& connection, int milliseconds);
 // Ends the sleeping (for the server started again).
 void endPauses(DirectConnection& connection);
 
@@ -71,6 +74,8 @@ private:
     std::vector<int> stopped_;
 };
 
+// Stops the provider's server processes on `database` once a statement there sleeps at a pause.
+std::future<std::unique_ptr<StoppedBackends>> stopBackendsWhenPaused(const Server& server, const std::string& database);
 // Freezes `server` once a statement on `database` sleeps at a pause.
 std::future<std::unique_ptr<FrozenServer>> freezeWhenPaused(const Server& server, const std::string& database);
 

@@ -91,6 +91,35 @@ TEST_F(StoppedServer, AQueryClosedWhileItsServerIsStoppedLetsGoAtOnce)
     EXPECT_EQ(query.Fields(0).AsString(), "5");
 }
 
+// The session's own server process stopped while the rest of the server runs: the server
+// still lists it as running its statement, but its log stands still.
+TEST_F(StoppedServer, ItsServerProcessStoppedAloneMidQueryItIsALostConnection)
+{
+    open(kEndlessRows);
+    readSomeRows();
+    {
+        pgtest::StoppedBackends stopped(server(), database.name());
+        EXPECT_EQ(errorOf([&] { readToTheEnd(); }), lost(label()));
+        query.Close();
+    }
+    open("select count(*) from generate_series(1, 5)");
+    EXPECT_EQ(query.Fields(0).AsString(), "5");
+}
+
+TEST_F(StoppedServer, ItsServerProcessStoppedAloneMidChangeItIsALostConnectionAndTheTableStaysWhole)
+{
+    database.generateItems(kItems);
+    const pgtest::Rows before = database.itemRows();
+    pgtest::pauseUpdatesAt(database.direct(), middleItem());
+    auto stopping = pgtest::stopBackendsWhenPaused(server(), database.name());
+    EXPECT_EQ(errorOf([&] { execute(kFill); }), lost(label()));
+    const auto stopped = stopping.get();
+
+    stopped->resume();
+    stopped->waitUntilEnded();
+    EXPECT_EQ(database.itemRows(), before);
+}
+
 TEST_F(StoppedServer, FrozenMidChangeItIsALostConnectionTheTableStaysWholeAndTheNextChangeRuns)
 {
     database.generateItems(kItems);
@@ -109,20 +138,26 @@ TEST_F(StoppedServer, FrozenMidChangeItIsALostConnectionTheTableStaysWholeAndThe
 }
 
 // The server at work on the statement longer than the Network Timeout, sending nothing
-// meanwhile: asked, it says so, and is waited for until it is done.
+// meanwhile: asked, it says so (its log grows with every row it changes), and is waited
+// for until it is done, bound after bound.
 TEST_F(SilentServer, AServerAtWorkLongerThanTheNetworkTimeoutIsWaitedFor)
 {
     connection.SetConnectionString(database.connectionString() + ";Network Timeout=1;Connect Timeout=1");
     database.generateItems(kItems);
-    pgtest::pauseUpdatesAt(database.direct(), middleItem(), 3);
+    pgtest::slowUpdates(database.direct(), 2); // 3000 rows: six bounds and more
     EXPECT_EQ(execute(kFill), std::int64_t(kItems));
     EXPECT_EQ(
         database.direct().scalar("select count(*) from bas_item_master where item_8 is not distinct from item_name"),
         std::to_string(kItems));
+}
 
-    // A query whose first row takes as long.
-    database.direct().exec("drop trigger pause on bas_item_master");
-    pgtest::pauseQueriesAt(database.direct(), middleItem(), 3);
+// A query whose first row takes longer than the bound: the server says it is at work, and
+// the first asking of a silence, having nothing to compare the log with, grants one more bound.
+TEST_F(SilentServer, AQueryWhoseFirstRowTakesLongerThanTheBoundIsGrantedOneMore)
+{
+    connection.SetConnectionString(database.connectionString() + ";Network Timeout=3;Connect Timeout=3");
+    database.generateItems(kItems);
+    pgtest::pauseQueriesAt(database.direct(), middleItem(), 4);
     open("select count(*) from bas_item_master");
     EXPECT_EQ(query.Fields(0).AsString(), std::to_string(kItems));
 }

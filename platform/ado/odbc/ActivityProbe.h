@@ -1,25 +1,29 @@
 #pragma once
 #include "DriverSettings.h"
 
+#include "ado/StatementActivity.h"
+
 #include <future>
 #include <string>
 
 namespace ado::odbc {
 
-// Asks whether the server is still at work on a session's statement, with
-// `activityQuery` (ServerDialect::activityQuery) over a short-lived connection of
-// its own made with `settings`. A server that cannot be reached or does not
-// answer within that connection's own bounds (Connect Timeout to connect, Network
-// Timeout to answer, never asked again) is not at work.
+// Asks what the server says of a session's statement, with `activityQuery`
+// (ServerDialect::activityQuery) over a short-lived connection of its own made
+// with `settings`: Running or Ended, or Unknown when the server cannot be reached
+// or does not answer within that connection's own bounds (Connect Timeout to
+// connect, Network Timeout to answer, never asked again). With `mustProgress`,
+// the mark the query gives must also have moved since the last asking, or the
+// statement is Stalled (the first asking has nothing to compare with and passes).
 //
 // The asking runs on a thread of its own and is waited for at most as long as
 // those bounds: a driver manager that lets one call at a time into its drivers
 // (unixODBC with Threading=3) holds it up until the silent call has returned, and
-// the answer is then no. Both must outlive the object.
+// the answer is then Unknown. Both must outlive the object.
 class ActivityProbe {
 public:
-    ActivityProbe(const DriverSettings& settings, const std::string& activityQuery)
-        : settings_(settings), activityQuery_(activityQuery)
+    ActivityProbe(const DriverSettings& settings, const std::string& activityQuery, bool mustProgress)
+        : settings_(settings), activityQuery_(activityQuery), mustProgress_(mustProgress)
     {
     }
     // Waits for an asking still under way, which its connection's bounds end.
@@ -27,12 +31,21 @@ public:
     ActivityProbe(const ActivityProbe&) = delete;
     ActivityProbe& operator=(const ActivityProbe&) = delete;
 
-    bool statementStillRuns();
+    StatementActivity statementActivity();
+
+    // What one asking gave: Running with the query's one value, Ended when it gave no
+    // row, Unknown when it could not be asked.
+    struct Answer {
+        StatementActivity activity;
+        std::string mark;
+    };
 
 private:
     const DriverSettings& settings_;
     const std::string& activityQuery_;
-    std::future<bool> asking_;
+    bool mustProgress_;
+    std::string lastMark_;
+    std::future<Answer> asking_;
 };
 
 } // namespace ado::odbc

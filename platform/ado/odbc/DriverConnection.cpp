@@ -165,14 +165,13 @@ std::string DriverConnection::activityQuery()
 
 SilenceWatch DriverConnection::silenceWatch()
 {
-    std::function<bool()> stillWorking;
+    std::function<StatementActivity()> ask;
     if (!activityQuery_.empty())
-        stillWorking = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_)] {
-            return probe->statementStillRuns();
+        ask = [probe = std::make_shared<ActivityProbe>(settings_, activityQuery_, dialect_->activityShowsProgress())] {
+            return probe->statementActivity();
         };
     return SilenceWatch(
-        SilenceWatch::Kind::Silence, settings_.timeouts.network, [this] { sockets_.shutDown(); },
-        std::move(stillWorking));
+        SilenceWatch::Kind::Silence, settings_.timeouts.network, [this] { sockets_.shutDown(); }, std::move(ask));
 }
 
 TextEncoding DriverConnection::probeTextEncoding()

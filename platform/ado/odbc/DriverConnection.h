@@ -21,8 +21,8 @@ enum class TextEncoding { Utf8, Utf16 };
 // naming the database. Every call that may wait for the server runs under a
 // SilenceWatch: Connect Timeout bounds the connect, Network Timeout the silence
 // of every statement after it, where a server whose sessions the provider can
-// list (ServerDialect::sessionQuery) is asked first whether it is still at work
-// on the statement (ActivityProbe.h), and then waited for another Network Timeout.
+// list (ServerDialect::sessionQuery) is asked first what it is doing with the
+// statement (ActivityProbe.h), and waited for as ado/StatementActivity.h tells.
 // A connection that broke, went silent, or that the server closed while idle is
 // connected again before the next statement; each new connection has a new
 // generation, and the statements of an older one are gone with it.
@@ -116,7 +116,7 @@ private:
     // The session's statement in the server's list of sessions, for the probe; empty without one.
     std::string activityQuery();
     // The bound of one call: the sockets shut down after a silence of the Network
-    // Timeout, once the server, where it can be asked, says it is not at work.
+    // Timeout, unless the server, where it can be asked, says to wait on.
     SilenceWatch silenceWatch();
     TextEncoding probeTextEncoding();
     [[noreturn]] void lose(const std::string& sql);

@@ -50,11 +50,11 @@ std::string ServerDialect::activityQuery(std::string_view session) const
     const std::string number(session);
     switch (family_) {
     case ServerFamily::MySql:
-        return "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + number
+        return "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + number
             + " AND COMMAND IN ('Query', 'Execute')"
               " AND COALESCE(STATE, '') NOT IN ('Reading from net', 'Writing to net', 'Sending to client')";
     case ServerFamily::PostgreSql:
-        return "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = " + number
+        return "SELECT pg_current_wal_insert_lsn()::text FROM pg_stat_activity WHERE pid = " + number
             + " AND state = 'active' AND wait_event_type IS DISTINCT FROM 'Client'";
     case ServerFamily::Unknown: break;
     }

@@ -25,8 +25,9 @@ std::string fileText(const std::string& path)
 
 } // namespace
 
-SilenceWatch::SilenceWatch(Kind kind, milliseconds bound, std::function<void()> cut, std::function<bool()> stillWorking)
-    : caller_(::gettid()), cut_(std::move(cut)), stillWorking_(std::move(stillWorking))
+SilenceWatch::SilenceWatch(Kind kind, milliseconds bound, std::function<void()> cut,
+                           std::function<StatementActivity()> ask)
+    : caller_(::gettid()), cut_(std::move(cut)), ask_(std::move(ask))
 {
     watcher_ = std::thread([this, kind, bound] { watch(kind, bound); });
 }
@@ -63,6 +64,7 @@ void SilenceWatch::watch(Kind kind, milliseconds bound)
     // Looks often enough that the bound is kept to within a tenth.
     const milliseconds step = std::clamp(bound / 10, milliseconds(20), milliseconds(500));
     auto quietSince = std::chrono::steady_clock::now();
+    bool ended = false; // the server said so since the caller last ran
     std::string last = kind == Kind::Silence ? runningOfCaller() : std::string();
     std::unique_lock lock(mutex_);
     while (!finished_.wait_for(lock, step, [this] { return done_; })) {
@@ -74,24 +76,30 @@ void SilenceWatch::watch(Kind kind, milliseconds bound)
             if (running != last) {
                 last = std::move(running);
                 quietSince = now;
+                ended = false;
                 continue;
             }
         }
         if (now - quietSince < bound)
             continue;
-        if (kind == Kind::Silence && stillWorking_) {
+        if (kind == Kind::Silence && ask_) {
             lock.unlock();
-            const bool working = stillWorking_();
+            const StatementActivity activity = ask_();
             lock.lock();
             if (done_)
                 return;
-            if (working) {
+            if (!endsConnection(activity, ended)) {
+                ended = activity == StatementActivity::Ended;
                 quietSince = std::chrono::steady_clock::now();
                 continue;
             }
         }
         fired_ = true;
-        cut_();
+        // Cut again until the call returns: a socket the driver opens only after the first cut
+        // (a connect held up before it made one) must not wait without the bound either.
+        do
+            cut_();
+        while (!finished_.wait_for(lock, step, [this] { return done_; }));
         return;
     }
 }

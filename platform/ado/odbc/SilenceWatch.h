@@ -1,4 +1,6 @@
 #pragma once
+#include "ado/StatementActivity.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -16,15 +18,16 @@ namespace ado::odbc {
 // all; each byte that arrives (or is sent) makes it run. Once it has not run for
 // `bound` (Silence), or once `bound` has passed at all (Deadline), the watch
 // calls `cut`, which ends the connection's sockets so that the driver returns
-// with an error, and counts as fired. A Silence watch given `stillWorking` asks
-// it first, on the watch's thread, whether the server is still at work on the
-// call's statement; while it says so, the call may stay silent for another `bound`.
+// with an error, and counts as fired; it calls it again each look until the
+// call has returned. A Silence watch given `ask` asks it first,
+// on the watch's thread, what the server says of the call's statement, and lets
+// the call stay silent for another `bound` as ado/StatementActivity.h tells.
 class SilenceWatch {
 public:
     enum class Kind { Silence, Deadline };
 
     SilenceWatch(Kind kind, std::chrono::milliseconds bound, std::function<void()> cut,
-                 std::function<bool()> stillWorking = {});
+                 std::function<StatementActivity()> ask = {});
     ~SilenceWatch();
     SilenceWatch(const SilenceWatch&) = delete;
     SilenceWatch& operator=(const SilenceWatch&) = delete;
@@ -39,7 +42,7 @@ private:
 
     const pid_t caller_;
     const std::function<void()> cut_;
-    const std::function<bool()> stillWorking_;
+    const std::function<StatementActivity()> ask_;
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;

@@ -154,9 +154,15 @@ void ServerConnection::await(bool toSend, const std::string& sql)
     const short events = toSend ? POLLIN | POLLOUT : POLLIN;
     short ready = 0;
     // A server at work on a statement sends nothing until it has a row or is done, however long that takes.
-    while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0)
-        if (onSilence_ == OnSilence::GiveUp || !statementStillRuns(parameters_, backendPid_))
+    bool ended = false;
+    ActivityProbe probe(parameters_, backendPid_);
+    while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0) {
+        const StatementActivity activity
+            = onSilence_ == OnSilence::GiveUp ? StatementActivity::Unknown : probe.statementActivity();
+        if (endsConnection(activity, ended))
             lost(sql);
+        ended = activity == StatementActivity::Ended;
+    }
     // Read whenever anything can be read, also while sending: a server that cannot send
     // its answer may stop reading. A broken connection leaves libpq a failed result to give.
     if (ready & ~POLLOUT)

@@ -17,11 +17,11 @@ class Cursor;
 // No wait on the server is without a bound (see ado/SocketWait.h): connecting
 // takes at most the Connect Timeout, and while a statement runs the connection
 // may carry nothing for at most the Network Timeout. Then the server is asked
-// over a connection of its own whether it is still at work on the statement
-// (ActivityProbe.h); while it is, the connection may stay silent for another
-// Network Timeout. A connection silent for longer, of a server that cannot say
-// so, is closed at once and reported as "The connection to the database '…'
-// was lost."; the next statement connects again.
+// over a connection of its own what it is doing with the statement
+// (ActivityProbe.h), and the connection may stay silent for another Network
+// Timeout as ado/StatementActivity.h tells. A connection silent for longer is
+// closed at once and reported as "The connection to the database '…' was
+// lost."; the next statement connects again.
 class ServerConnection {
 public:
     // What a silence as long as the Network Timeout means: ask the server whether it
