@@ -3,6 +3,7 @@
 #include "BenchError.h"
 #include "DatabaseFolder.h"
 #include "DatabaseScan.h"
+#include "FreshBulkLoad.h"
 #include "Memory.h"
 
 #include "ado/ADOConnection.h"
@@ -199,6 +200,18 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
         result.rowByRowPeakRssBytes = rowByRow.peakGrowth;
         result.bulkRssGrowthBytes = bulk.growth;
         result.bulkPeakRssBytes = bulk.peakGrowth;
+
+        step = "the bulk load (查詢 New) in a fresh process";
+        progress("bulk load, fresh process");
+        const std::string readerCount = inParts && readers ? ";Readers=" + std::to_string(*readers) : "";
+        // Bounded like any wait, far above the slowest of the window's bulk loads.
+        const auto limit = std::chrono::milliseconds(60'000 + std::int64_t(result.bulk.max() * 20'000));
+        const FreshBulkLoad fresh =
+            measureFreshBulkLoad({"/proc/self/exe", kFreshBulkLoadOption}, given + readerCount, limit);
+        checkBrought(step, shown, "rows", fresh.rows, result.rows);
+        result.freshBulkBaselineRssBytes = fresh.baselineRssBytes;
+        result.freshBulkPeakRssBytes = fresh.peakRssBytes;
+        result.freshBulkCacheBytes = fresh.cacheBytes;
     } catch (const BenchError&) {
         throw;
     } catch (const std::exception& error) {

@@ -50,6 +50,12 @@ struct DatabaseResult {
     std::int64_t rowByRowRssGrowthBytes = 0;
     std::optional<std::int64_t> bulkPeakRssBytes;
     std::optional<std::int64_t> rowByRowPeakRssBytes;
+    // One bulk load into an empty cache in a fresh process, with the loads' readers: its
+    // resident memory before it loaded anything, its peak (the whole process, libraries
+    // included) and the cache it ends with.
+    std::int64_t freshBulkBaselineRssBytes = 0;
+    std::int64_t freshBulkPeakRssBytes = 0;
+    std::size_t freshBulkCacheBytes = 0;
 };
 
 // Called before each step: what is being done, e.g. "bulk load, run 2 of 5".
@@ -58,7 +64,7 @@ using ProgressReport = std::function<void(const std::string& step)>;
 // Measures one database on a real main window: scan, bulk and row-by-row loads
 // interleaved `repeat` times, so that a noisy machine hits all alike, the loads
 // once with `readers` connections (the provider's choice when not given) and once
-// with one. Each load must bring the rows the scan read, and the bulk load the
+// with one; then one bulk load in a fresh process of its own. Each load must bring the rows the scan read, and the bulk load the
 // scan's payload too. Every failure throws BenchError naming the database as
 // shown (never with a password).
 DatabaseResult measureDatabase(const MeasuredDatabase& database, int repeat, std::optional<std::size_t> readers,

@@ -159,6 +159,24 @@ Table memoryTable(const BenchReport& report)
     return table;
 }
 
+// One bulk load in a fresh process: the whole process's resident memory before it and at its
+// peak, against the cache it leaves.
+Table freshProcessTable(const BenchReport& report)
+{
+    Table table;
+    table.header = {"shape", "rows", "readers", "fresh cache MB", "fresh base MB", "fresh peak MB",
+                    "fresh peak/cache", "(peak-base)/cache"};
+    for (const DatabaseResult& r : report.results) {
+        const double cache = double(r.freshBulkCacheBytes);
+        table.rows.push_back({shapeLabel(r), std::to_string(r.rows), std::to_string(r.readers),
+                              megabytes(std::int64_t(r.freshBulkCacheBytes)), megabytes(r.freshBulkBaselineRssBytes),
+                              megabytes(r.freshBulkPeakRssBytes),
+                              shownRatio(ratio(double(r.freshBulkPeakRssBytes), cache)),
+                              shownRatio(ratio(double(r.freshBulkPeakRssBytes - r.freshBulkBaselineRssBytes), cache))});
+    }
+    return table;
+}
+
 std::string runsLine(const BenchReport& report)
 {
     return "medians of " + std::to_string(report.repeat) + " interleaved runs, (min-max) beside them";
@@ -210,6 +228,12 @@ const char* const kMemoryNote =
     "memory at its peak during the load and after it, over what was resident before it;\n"
     "cache/payload = the row-by-row cache over payload + 8 bytes per value (target <= 1);\n"
     "paint = the grid's paint right after a bulk load, scroll = a jump to the last row and its paint";
+
+const char* const kFreshProcessNote =
+    "fresh = one bulk load into an empty cache in a process of its own (the bench run again), the item\n"
+    "query through a provider into a client dataset: base = its resident memory before it loads anything,\n"
+    "peak = its resident memory at its highest (VmHWM), the whole process, libraries included (target\n"
+    "peak/cache <= 1.3)";
 
 std::string jsonString(const std::string& text)
 {
@@ -289,6 +313,9 @@ void printTable(std::ostream& out, const BenchReport& report)
     out << '\n';
     printAligned(out, memoryTable(report));
     out << kMemoryNote << '\n';
+    out << '\n';
+    printAligned(out, freshProcessTable(report));
+    out << kFreshProcessNote << '\n';
     out << "start-up to the window shown: " << format("%.1f", report.startUpSeconds * 1e3) << " ms\n";
 }
 
@@ -310,6 +337,11 @@ void printMarkdown(std::ostream& out, const BenchReport& report)
     printMarkdownTable(out, memoryTable(report));
     out << '\n';
     std::string note = kMemoryNote;
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    out << note << ".\n\n";
+    printMarkdownTable(out, freshProcessTable(report));
+    out << '\n';
+    note = kFreshProcessNote;
     std::replace(note.begin(), note.end(), '\n', ' ');
     out << note << ".\n\n";
     out << "Start-up to the window shown: " << format("%.1f", report.startUpSeconds * 1e3) << " ms.\n";
@@ -346,7 +378,15 @@ void printJson(std::ostream& out, const BenchReport& report)
             << ", \"bulk_rss_growth_bytes\": " << r.bulkRssGrowthBytes
             << ", \"row_by_row_rss_growth_bytes\": " << r.rowByRowRssGrowthBytes
             << ", \"bulk_peak_rss_bytes\": " << jsonOptional(r.bulkPeakRssBytes)
-            << ", \"row_by_row_peak_rss_bytes\": " << jsonOptional(r.rowByRowPeakRssBytes) << ", "
+            << ", \"row_by_row_peak_rss_bytes\": " << jsonOptional(r.rowByRowPeakRssBytes)
+            << ", \"fresh_bulk_baseline_rss_bytes\": " << r.freshBulkBaselineRssBytes
+            << ", \"fresh_bulk_peak_rss_bytes\": " << r.freshBulkPeakRssBytes
+            << ", \"fresh_bulk_cache_bytes\": " << r.freshBulkCacheBytes << ", \"fresh_bulk_peak_vs_cache\": "
+            << jsonRatio(ratio(double(r.freshBulkPeakRssBytes), double(r.freshBulkCacheBytes)))
+            << ", \"fresh_bulk_peak_growth_vs_cache\": "
+            << jsonRatio(ratio(double(r.freshBulkPeakRssBytes - r.freshBulkBaselineRssBytes),
+                               double(r.freshBulkCacheBytes)))
+            << ", "
             << jsonFigure("first_paint", r.firstPaint, 0) << ", " << jsonFigure("scroll_paint", r.scrollPaint, 0)
             << "}";
     }

@@ -3,6 +3,7 @@
 #include "CacheDatabases.h"
 #include "ConnectionTarget.h"
 #include "DatabaseCheck.h"
+#include "FreshBulkLoad.h"
 #include "LoadBench.h"
 #include "MachineInfo.h"
 #include "OutputFile.h"
@@ -135,6 +136,9 @@ int measure(int argc, char** argv, const bench::BenchOptions& options,
 int run(int argc, char** argv)
 {
     const auto processStart = std::chrono::steady_clock::now();
+    // The bench's own fresh process, whose memory is measured whole: nothing else runs in it.
+    if (argc == 2 && std::string(argv[1]) == bench::kFreshBulkLoadOption)
+        return bench::runFreshBulkLoad();
     bench::BenchOptions options;
     try {
         options = bench::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
