@@ -228,6 +228,15 @@ TEST_F(BenchToolTest, JsonHoldsEverySampleOfBothShapesAndTheMachine)
                                 "bulk_one_reader_seconds", "row_by_row_one_reader_seconds", "bulk_vs_scan",
                                 "row_by_row_vs_scan", "bulk_one_reader_vs_scan", "row_by_row_one_reader_vs_scan"})
             EXPECT_TRUE(r[key].isDouble()) << key;
+        for (const char* key : {"fresh_bulk_peak_vs_cache", "fresh_bulk_peak_growth_vs_cache"})
+            EXPECT_GT(r[key].toDouble(), 0) << key;
+        // The same load in a fresh process leaves about the window's cache (which holds a few
+        // bytes more besides its rows), over a resident process.
+        EXPECT_NEAR(r["fresh_bulk_cache_bytes"].toDouble(), r["bulk_cache_bytes"].toDouble(), 1000);
+        EXPECT_GT(r["fresh_bulk_baseline_rss_bytes"].toInteger(), 0);
+        EXPECT_GT(r["fresh_bulk_peak_rss_bytes"].toInteger(), r["fresh_bulk_baseline_rss_bytes"].toInteger());
+        EXPECT_NEAR(r["fresh_bulk_peak_vs_cache"].toDouble(),
+                    r["fresh_bulk_peak_rss_bytes"].toDouble() / r["fresh_bulk_cache_bytes"].toDouble(), 1e-3);
         // So small a table is read as it comes, on the session's own connection.
         EXPECT_EQ(r["readers"].toInt(), 1);
         EXPECT_LE(r["scan_seconds_min"].toDouble(), r["scan_seconds"].toDouble());

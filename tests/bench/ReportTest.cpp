@@ -106,3 +106,50 @@ TEST(BenchReport, TablesShowTheRatiosOrADash)
 }
 
 } // namespace
+
+namespace {
+
+// The fresh process's peak and its growth over its baseline, each over the cache it left, or
+// none without a cache.
+TEST(BenchReport, FreshProcessPeakIsShownAgainstTheCacheItLeaves)
+{
+    struct Case {
+        std::int64_t baseline, peak;
+        std::size_t cache;
+        std::optional<double> peakVsCache, growthVsCache;
+        const char* cells; // the Markdown table's last two cells
+    };
+    const Case cases[] = {
+        {20'000'000, 150'000'000, 100'000'000, 1.5, 1.3, " | 1.50 | 1.30 |\n"},
+        {0, 0, 0, std::nullopt, std::nullopt, " | - | - |\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        bench::BenchReport report = reportOf(kCases[0]);
+        report.results[0].freshBulkBaselineRssBytes = c.baseline;
+        report.results[0].freshBulkPeakRssBytes = c.peak;
+        report.results[0].freshBulkCacheBytes = c.cache;
+
+        std::ostringstream json;
+        bench::printJson(json, report);
+        const QJsonObject r = QJsonDocument::fromJson(QByteArray::fromStdString(json.str()))
+                                  .object()["results"].toArray()[0].toObject();
+        EXPECT_EQ(r["fresh_bulk_peak_rss_bytes"].toInteger(), c.peak) << json.str();
+        EXPECT_EQ(r["fresh_bulk_baseline_rss_bytes"].toInteger(), c.baseline) << json.str();
+        for (const auto& [key, expected] : {std::pair{"fresh_bulk_peak_vs_cache", c.peakVsCache},
+                                            std::pair{"fresh_bulk_peak_growth_vs_cache", c.growthVsCache}}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(r.contains(key)) << json.str();
+            if (expected)
+                EXPECT_NEAR(r[key].toDouble(), *expected, 1e-4);
+            else
+                EXPECT_TRUE(r[key].isNull()) << json.str();
+        }
+
+        std::ostringstream markdown;
+        bench::printMarkdown(markdown, report);
+        EXPECT_NE(markdown.str().find(c.cells), std::string::npos) << markdown.str();
+    }
+}
+
+} // namespace
