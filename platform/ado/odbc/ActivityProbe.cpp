@@ -1,9 +1,6 @@
 #include "ActivityProbe.h"
 
 #include "DriverConnection.h"
-#include "WideText.h"
-
-#include <algorithm>
 
 namespace ado::odbc {
 namespace {
@@ -15,24 +12,12 @@ ActivityProbe::Answer ask(const DriverSettings& settings, const std::string& act
 {
     try {
         DriverConnection probe(settings, DriverConnection::OnSilence::GiveUp);
-        StatementHandle statement = probe.newStatement();
-        std::u16string text = toUtf16(activityQuery);
-        char mark[64] = {};
-        SQLLEN length = 0;
-        SQLRETURN fetched = SQL_ERROR;
-        const bool read = probe.watched(activityQuery, [&] {
-            if (!SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size()))))
-                return false;
-            fetched = SQLFetch(statement.get());
-            return fetched == SQL_NO_DATA
-                || (SQL_SUCCEEDED(fetched)
-                    && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, mark, sizeof mark, &length)));
-        });
-        if (!read)
+        DriverConnection::FirstText mark = probe.firstText(activityQuery);
+        if (!mark.ran)
             return {StatementActivity::Unknown, {}};
-        if (fetched == SQL_NO_DATA || length <= 0)
+        if (!mark.value || mark.value->empty())
             return {StatementActivity::Ended, {}};
-        return {StatementActivity::Running, std::string(mark, std::size_t(std::min<SQLLEN>(length, sizeof mark - 1)))};
+        return {StatementActivity::Running, std::move(*mark.value)};
     } catch (...) {
         return {StatementActivity::Unknown, {}};
     }

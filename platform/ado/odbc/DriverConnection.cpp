@@ -143,24 +143,38 @@ void DriverConnection::setUpSession()
     }
 }
 
+DriverConnection::FirstText DriverConnection::firstText(const std::string& sql)
+{
+    StatementHandle statement = newStatement();
+    std::u16string text = toUtf16(sql);
+    char value[64] = {};
+    SQLLEN length = 0;
+    SQLRETURN fetched = SQL_ERROR;
+    const bool ran = watched(sql, [&] {
+        if (!SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size()))))
+            return false;
+        fetched = SQLFetch(statement.get());
+        return fetched == SQL_NO_DATA
+            || (SQL_SUCCEEDED(fetched)
+                && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, value, sizeof value, &length)));
+    });
+    if (!ran)
+        return {};
+    if (fetched == SQL_NO_DATA)
+        return {true, std::nullopt};
+    return {true, std::string(value, std::size_t(std::clamp<SQLLEN>(length, 0, sizeof value - 1)))};
+}
+
 std::string DriverConnection::activityQuery()
 {
     const std::string sql(dialect_->sessionQuery());
     if (sql.empty())
         return {};
-    StatementHandle statement = newStatement();
-    std::u16string text = toUtf16(sql);
-    char number[32] = {};
-    SQLLEN length = 0;
-    const bool read = watched(sql, [&] {
-        return SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())))
-            && SQL_SUCCEEDED(SQLFetch(statement.get()))
-            && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, number, sizeof number, &length));
-    });
-    const std::string_view session(number, std::size_t(std::clamp<SQLLEN>(length, 0, sizeof number - 1)));
-    if (!read || session.empty() || session.find_first_not_of("0123456789") != std::string_view::npos)
+    const FirstText session = firstText(sql);
+    if (!session.value || session.value->empty()
+        || session.value->find_first_not_of("0123456789") != std::string::npos)
         return {};
-    return dialect_->activityQuery(session);
+    return dialect_->activityQuery(*session.value);
 }
 
 SilenceWatch DriverConnection::silenceWatch()
@@ -177,19 +191,8 @@ SilenceWatch DriverConnection::silenceWatch()
 TextEncoding DriverConnection::probeTextEncoding()
 {
     // Sent as UTF-16, which every driver takes; read back as SQL_C_CHAR.
-    const std::string sql = "SELECT '" + std::string(kProbeText) + "'";
-    StatementHandle statement = newStatement();
-    std::u16string text = toUtf16(sql);
-    char value[32] = {};
-    SQLLEN length = 0;
-    const bool read = watched(sql, [&] {
-        return SQL_SUCCEEDED(SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())))
-            && SQL_SUCCEEDED(SQLFetch(statement.get()))
-            && SQL_SUCCEEDED(SQLGetData(statement.get(), 1, SQL_C_CHAR, value, sizeof value, &length));
-    });
-    return read && std::string_view(value, std::size_t(std::max<SQLLEN>(length, 0))) == kProbeText
-        ? TextEncoding::Utf8
-        : TextEncoding::Utf16;
+    const FirstText value = firstText("SELECT '" + std::string(kProbeText) + "'");
+    return value.value == std::string(kProbeText) ? TextEncoding::Utf8 : TextEncoding::Utf16;
 }
 
 void DriverConnection::readyForStatement()

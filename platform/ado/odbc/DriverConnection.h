@@ -59,6 +59,15 @@ public:
     // A new statement on the connection; throws when the driver cannot make one.
     StatementHandle newStatement();
 
+    // The first value of the first row of `sql`, read as text of at most 63 bytes
+    // (a null as empty), run under the silence bound: `ran` false when the statement
+    // failed, `value` empty when it gave no row.
+    struct FirstText {
+        bool ran = false;
+        std::optional<std::string> value;
+    };
+    FirstText firstText(const std::string& sql);
+
     // Runs `call`, a driver function that may wait for the server, under the
     // silence bound; throws the lost connection's error when the bound cut it.
     // A failure of the call itself after the bound cut it is the lost connection's too.
