@@ -6,10 +6,7 @@
 #include "dataset/DataSetProvider.h"
 #include "gendb/ItemGenerator.h"
 
-#include <chrono>
 #include <csignal>
-#include <future>
-#include <thread>
 
 namespace {
 
@@ -300,15 +297,7 @@ TEST_F(PostgresFault, ASessionAtWorkIsWaitedForButOneWhoseProcessStoppedIsLost)
     const pid_t backend = pid_t(query.Fields(0).Value().integerValue());
     query.Close();
     pgtest::pauseUpdatesAt(database.direct(), itemNo(kItems / 2));
-    auto stopping = std::async(std::launch::async, [&] {
-        pgtest::DirectConnection watcher(server, database.name());
-        const std::string sleeping = "select count(*) from pg_stat_activity where wait_event = 'PgSleep' and pid = "
-            + std::to_string(backend);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-        while (watcher.scalar(sleeping) == "0" && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return ::kill(backend, SIGSTOP);
-    });
+    auto stopping = pgtest::stopProcessWhenPaused(server, database.name(), backend);
     command.SetCommandText(kNameFill);
     EXPECT_EQ(errorOf([&] { command.Execute(); }), lost());
     EXPECT_EQ(stopping.get(), 0);

@@ -177,6 +177,14 @@ void FrozenServer::waitUntilEnded() const
     waitUntilGone(server_, database_, backends_);
 }
 
+std::future<int> stopProcessWhenPaused(const Server& server, const std::string& database, int pid)
+{
+    return std::async(std::launch::async, [&server, database, pid] {
+        waitUntilPaused(server, database);
+        return ::kill(pid, SIGSTOP);
+    });
+}
+
 std::future<std::unique_ptr<StoppedBackends>> stopBackendsWhenPaused(const Server& server, const std::string& database)
 {
     return std::async(std::launch::async, [&server, database] {

@@ -74,6 +74,9 @@ private:
     std::vector<int> stopped_;
 };
 
+// Stops the server process `pid` with SIGSTOP once a statement on `database` sleeps at a
+// pause; get() gives kill's result. It goes on with SIGCONT.
+std::future<int> stopProcessWhenPaused(const Server& server, const std::string& database, int pid);
 // Stops the provider's server processes on `database` once a statement there sleeps at a pause.
 std::future<std::unique_ptr<StoppedBackends>> stopBackendsWhenPaused(const Server& server, const std::string& database);
 // Freezes `server` once a statement on `database` sleeps at a pause.
