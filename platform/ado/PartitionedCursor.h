@@ -1,6 +1,7 @@
 #pragma once
 #include "Provider.h"
 
+#include "core/MappedAllocator.h"
 #include "dataset/ByteBuffer.h"
 #include "dataset/RowBlocks.h"
 
@@ -88,7 +89,9 @@ private:
     };
     struct Part {
         std::vector<ds::ByteBuffer> blocks; // the rows' bytes, handed over when the part is done
-        std::vector<const char*> starts; // every row handed on so far
+        // Every row handed on so far. Given back to the kernel as soon as the rows are
+        // taken over, so that it is not resident beside the row index that replaces it.
+        std::vector<const char*, core::MappedAllocator<const char*>> starts;
         std::vector<FailedValue> failedValues;
         std::exception_ptr failure; // what ended the part after its rows
         bool done = false;
