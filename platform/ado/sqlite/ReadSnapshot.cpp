@@ -26,7 +26,7 @@ std::unique_ptr<Database> openReader(const Database& session)
             return nullptr;
         // A reader passes each page once: a cache of its own larger than the b-tree's top levels holds nothing it needs
         // again.
-        run(*reader, "PRAGMA cache_size = -256");
+        run(*reader, "PRAGMA cache_size = -64");
         return reader;
     } catch (const EOleException&) {
         return nullptr;
