@@ -99,8 +99,11 @@ void RangeReader::finished() noexcept
 // only for a text that may not fit. Room is kept for a null in every column still to come.
 void RangeReader::writeTextRow(PartRows& rows)
 {
+    // Held in locals: members would be read again after every call into SQLite.
     sqlite3_stmt* const statement = statement_.get();
     const std::size_t count = columns_.size();
+    std::string* const floatTexts = floatTexts_.data();
+    const char* const sql = sql_.c_str();
     char* out = rows.beginRow(count);
     char* limit = rows.roomEnd();
     for (std::size_t i = 0; i < count; ++i) {
@@ -112,7 +115,7 @@ void RangeReader::writeTextRow(PartRows& rows)
         }
         std::string_view text;
         try {
-            text = storedText(statement, int(i), value, storage, floatTexts_[i], sql_.c_str());
+            text = storedText(statement, int(i), value, storage, floatTexts[i], sql);
         } catch (const EOleException&) {
             rows.valueFailed(i, std::current_exception());
             out = ds::rowcodec::putNull(out);
