@@ -70,6 +70,21 @@ TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
     EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader));
 }
 
+// A table just written, of wide declared columns, whose statistics the server has not
+// gathered: the server would rather scan all of it than its whole range of blocks.
+TEST_F(PartitionedQueryOverServer, ATableWhoseStatisticsAreNotYetGatheredIsReadInParts)
+{
+    database.direct().exec("create table fresh(a varchar(255), b varchar(255), c varchar(255), d varchar(255),"
+                           " e varchar(255), f varchar(255), g varchar(255), h varchar(255))"
+                           " with (autovacuum_enabled = false);"
+                           "insert into fresh select 'a' || i, 'b', 'c', 'd', 'e', 'f', 'g', 'h'"
+                           " from generate_series(1, 20000) i");
+    ASSERT_EQ(database.direct().scalar("select reltuples::bigint from pg_class where relname = 'fresh'"), "-1");
+    constexpr const char* kFresh = "select a, b, c, d, e, f, g, h from fresh";
+    EXPECT_EQ(openQuery(kFresh)->Readers(), 4u);
+    EXPECT_EQ(valuesOf(kFresh), valuesOf(std::string(kFresh) + " where true"));
+}
+
 struct ReadCase {
     const char* name;
     const char* setup;

@@ -104,8 +104,10 @@ bool scansWhole(ServerConnection& session, const std::string& sql)
 bool scansRange(ServerConnection& connection, const PlainRead& read)
 {
     try {
+        // Asked of a part's range, not of the whole table: over all of a table the server
+        // whose statistics are not yet gathered may rather scan it, at the same cost.
         const ResultHandle plan
-            = runStatement(connection, "EXPLAIN (FORMAT JSON) " + read.rangeSql, {blockTid(0), blockTid(kNoBlock)});
+            = runStatement(connection, "EXPLAIN (FORMAT JSON) " + read.rangeSql, {blockTid(0), blockTid(1)});
         return planIsOnly(firstValue(plan.get()), "Tid Range Scan");
     } catch (const EOleException&) {
         return false;
