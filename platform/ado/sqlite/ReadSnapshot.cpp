@@ -24,9 +24,10 @@ std::unique_ptr<Database> openReader(const Database& session)
         auto reader = std::make_unique<Database>(session.path(), false);
         if (!reader->sameFileAs(session))
             return nullptr;
-        // A reader passes each page once: a cache of its own larger than the b-tree's top levels holds nothing it needs
-        // again.
-        run(*reader, "PRAGMA cache_size = -64");
+        // A reader passes each page once: a cache of its own larger than the b-tree's path holds nothing it needs
+        // again. Counted in pages, not bytes: a file of 64 KiB pages would get none, and every page read would be
+        // a fresh allocation.
+        run(*reader, "PRAGMA cache_size = 8");
         return reader;
     } catch (const EOleException&) {
         return nullptr;
