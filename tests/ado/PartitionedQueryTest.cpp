@@ -7,6 +7,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -265,6 +266,19 @@ TEST_P(LargeTableTest, AChangeWhileAResultIsOpenWaitsForNoReader)
         EXPECT_EQ(adotest::DirectConnection(file()).scalar("select count(*) from t where pad = 'changed'"), "60000");
         adotest::DirectConnection(file()).exec("update t set pad = 'x'");
     }
+}
+
+// Rows the write-ahead log holds and the file does not yet: the provider chooses its
+// readers by what the engine sees, as for the same table copied back into the file.
+TEST_F(PartitionedQueryTest, ATableStillAllInTheWriteAheadLogIsReadInParts)
+{
+    adotest::DirectConnection writer(file()); // open, so that nothing is copied back
+    writer.exec("pragma journal_mode = wal; pragma wal_autocheckpoint = 0;");
+    writer.exec(kMixedTable);
+    ASSERT_LT(std::filesystem::file_size(file()), 65536u);
+    connection.SetConnectionString(adotest::connectionStringFor(file()));
+    EXPECT_EQ(open(kWholeTable)->Readers() > 1, ado::usableProcessors() > 1);
+    EXPECT_EQ(packetOf(kWholeTable), packetOf(kOneReader));
 }
 
 TEST_F(PartitionedQueryTest, ReadersIsAWholeNumberFromOneToSixtyFour)

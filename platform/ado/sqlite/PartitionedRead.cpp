@@ -41,6 +41,20 @@ std::vector<RowidRange> evenRanges(const Database& reader, const PlainRead& read
     return RowidSplit::evenRanges(sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), parts);
 }
 
+// The database's size as the engine sees it, its write-ahead log included.
+std::uint64_t databaseBytes(const Database& database)
+{
+    const auto number = [&](const char* sql) -> std::uint64_t {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(database.handle(), sql, -1, &raw, nullptr);
+        const StatementHandle statement(raw);
+        if (!statement || sqlite3_step(raw) != SQLITE_ROW)
+            return 0;
+        return std::uint64_t(std::max<sqlite3_int64>(sqlite3_column_int64(raw, 0), 0));
+    };
+    return number("PRAGMA main.page_count") * number("PRAGMA main.page_size");
+}
+
 StatementHandle prepare(const Database& reader, std::string_view sql)
 {
     sqlite3_stmt* raw = nullptr;
@@ -84,7 +98,10 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
     if (!read)
         return nullptr;
     const RowidSplit split(database.path(), read->rootPage);
-    const std::size_t wanted = readers ? *readers : defaultReaders(split.estimatedBytes(), kFileReaderCost);
+    // Pages not yet copied back from a write-ahead log are not in the file: a table
+    // written there alone shows no size there, and is taken to be the whole database.
+    const std::uint64_t bytes = split.estimatedBytes() ? split.estimatedBytes() : databaseBytes(database);
+    const std::size_t wanted = readers ? *readers : defaultReaders(bytes, kFileReaderCost);
     if (wanted == 0)
         return nullptr;
 
@@ -94,9 +111,9 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
         return nullptr;
     const std::vector<ds::FieldDesc> columns = describeColumns(statement);
     if (connections.size() == 1)
-        return readByOne(std::move(connections.front()), sql, columns, split.estimatedBytes(), results);
+        return readByOne(std::move(connections.front()), sql, columns, bytes, results);
 
-    const std::size_t parts = partCount(connections.size(), split.estimatedBytes());
+    const std::size_t parts = partCount(connections.size(), bytes);
     std::vector<RowidRange> ranges = split.ranges(parts);
     if (ranges.size() == 1 && parts > 1)
         ranges = evenRanges(*connections.front(), *read, parts);
@@ -112,7 +129,7 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
         partReaders.push_back(
             std::make_unique<RangeReader>(std::move(connection), std::move(range), shared, columns, std::string(sql)));
     }
-    return std::make_unique<PartitionedCursor>(columns, shared->size(), split.estimatedBytes(), std::move(partReaders),
+    return std::make_unique<PartitionedCursor>(columns, shared->size(), bytes, std::move(partReaders),
                                                results);
 }
 
