@@ -28,33 +28,6 @@ std::size_t partCount(std::size_t readers, std::uint64_t bytes)
         std::clamp<std::uint64_t>(std::max<std::uint64_t>(readers * kPartsPerReader, bySize), 1, kMaxParts));
 }
 
-// Ranges of equal width between the smallest and the largest rowid, for a table whose b-tree gave no keys.
-std::vector<RowidRange> evenRanges(const Database& reader, const PlainRead& read, std::size_t parts)
-{
-    const std::string sql
-        = "SELECT min(" + read.rowid + "), max(" + read.rowid + ") FROM main." + core::doubleQuoted(read.table);
-    sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(reader.handle(), sql.c_str(), -1, &raw, nullptr);
-    const StatementHandle statement(raw);
-    if (!statement || sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL)
-        return RowidSplit::evenRanges(0, 0, 1);
-    return RowidSplit::evenRanges(sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), parts);
-}
-
-// The database's size as the engine sees it, its write-ahead log included.
-std::uint64_t databaseBytes(const Database& database)
-{
-    const auto number = [&](const char* sql) -> std::uint64_t {
-        sqlite3_stmt* raw = nullptr;
-        sqlite3_prepare_v2(database.handle(), sql, -1, &raw, nullptr);
-        const StatementHandle statement(raw);
-        if (!statement || sqlite3_step(raw) != SQLITE_ROW)
-            return 0;
-        return std::uint64_t(std::max<sqlite3_int64>(sqlite3_column_int64(raw, 0), 0));
-    };
-    return number("PRAGMA main.page_count") * number("PRAGMA main.page_size");
-}
-
 StatementHandle prepare(const Database& reader, std::string_view sql)
 {
     sqlite3_stmt* raw = nullptr;
@@ -63,6 +36,30 @@ StatementHandle prepare(const Database& reader, std::string_view sql)
     if (rc != SQLITE_OK)
         statement.reset();
     return statement;
+}
+
+// Ranges of equal width between the smallest and the largest rowid, for a table whose b-tree gave no keys.
+std::vector<RowidRange> evenRanges(const Database& reader, const PlainRead& read, std::size_t parts)
+{
+    const std::string sql
+        = "SELECT min(" + read.rowid + "), max(" + read.rowid + ") FROM main." + core::doubleQuoted(read.table);
+    const StatementHandle statement = prepare(reader, sql);
+    sqlite3_stmt* const raw = statement.get();
+    if (!raw || sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL)
+        return RowidSplit::evenRanges(0, 0, 1);
+    return RowidSplit::evenRanges(sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), parts);
+}
+
+// The database's size as the engine sees it, its write-ahead log included.
+std::uint64_t databaseBytes(const Database& database)
+{
+    const auto number = [&](std::string_view sql) -> std::uint64_t {
+        const StatementHandle statement = prepare(database, sql);
+        if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+            return 0;
+        return std::uint64_t(std::max<sqlite3_int64>(sqlite3_column_int64(statement.get(), 0), 0));
+    };
+    return number("PRAGMA main.page_count") * number("PRAGMA main.page_size");
 }
 
 // One reader reads the whole table with the program's own statement, in parts of
