@@ -179,6 +179,50 @@ TEST_F(PartitionedQueryOverServer, AQueryClosedEarlyEndsItsReadersAndTheirConnec
     EXPECT_EQ(connections(), 1);
 }
 
+// One reader's connection stays for the next read in parts, whose first reader
+// starts on it; one the server ended meanwhile is made anew.
+TEST_F(PartitionedQueryOverServer, AReadersConnectionIsKeptForTheNextRead)
+{
+    createMixedTable();
+    const std::string session = valuesOf("select pg_backend_pid()").at(0).toUnicode();
+    const std::string others = "from pg_stat_activity where datname = '" + database.name()
+                               + "' and pid <> pg_backend_pid() and pid <> " + session;
+    // The server processes of the readers' connections, one or `none`, once those of
+    // connections closed are gone (the server notes it a moment later).
+    const auto readers = [&](bool none = false) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string pids;
+        do
+            pids = database.direct().scalar("select coalesce(string_agg(pid::text, ','), '') " + others);
+        while ((none ? !pids.empty() : pids.empty() || pids.find(',') != std::string::npos)
+               && std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(pids.empty(), none) << pids;
+        EXPECT_EQ(pids.find(','), std::string::npos) << pids;
+        return pids;
+    };
+    const std::vector<Variant> oneReader = valuesOf(kOneReader);
+    const auto readInParts = [&] {
+        auto opened = openQuery(kWholeTable);
+        EXPECT_EQ(opened->Readers(), 4u);
+        std::vector<Variant> values;
+        for (; !opened->Eof(); opened->Next())
+            for (std::size_t c = 0; c < opened->FieldCount(); ++c)
+                values.push_back(opened->Fields(c).Value());
+        EXPECT_EQ(values, oneReader);
+    };
+
+    readInParts();
+    const std::string kept = readers();
+    readInParts();
+    EXPECT_EQ(readers(), kept);
+
+    database.direct().scalar("select pg_terminate_backend(pid) " + others);
+    readInParts();
+    EXPECT_NE(readers(), kept);
+    connection.Close();
+    readers(true);
+}
+
 // Another session commits without pause: every load holds one committed state,
 // never rows of two. Each commit gives every row the next generation.
 TEST_F(PartitionedQueryOverServer, EveryLoadReadsOneCommittedStateWhileAnotherSessionCommits)

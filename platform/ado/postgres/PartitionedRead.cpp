@@ -43,12 +43,31 @@ std::vector<BlockRange> blockRanges(std::uint64_t blocks, std::size_t parts)
     return ranges;
 }
 
+constexpr const char* kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+
+// The connection kept from the last read in parts, else a new one, in the transaction
+// whose snapshot the readers share. The server may have ended the kept one just now.
+std::unique_ptr<ServerConnection> inSnapshotTransaction(KeptConnection& kept, const ConnectParameters& parameters)
+{
+    try {
+        if (std::unique_ptr<ServerConnection> connection = kept.take()) {
+            runStatement(*connection, kBeginSnapshot);
+            return connection;
+        }
+    } catch (const EOleException&) {
+    }
+    auto connection = std::make_unique<ServerConnection>(parameters);
+    runStatement(*connection, kBeginSnapshot);
+    return connection;
+}
+
 } // namespace
 
 std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
                                            const std::string& sql, const PGresult* described,
                                            std::optional<std::size_t> readers,
-                                           const std::shared_ptr<OpenResults>& results, bool& askedServer)
+                                           const std::shared_ptr<OpenResults>& results,
+                                           const std::shared_ptr<KeptConnection>& kept, bool& askedServer)
 {
     const std::optional<PlainRead> read = plainRead(connection, sql, described, askedServer);
     if (!read)
@@ -64,8 +83,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     std::string snapshot;
     std::unique_ptr<ServerConnection> exporter;
     try {
-        exporter = std::make_unique<ServerConnection>(parameters);
-        runStatement(*exporter, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        exporter = inSnapshotTransaction(*kept, parameters);
         if (wanted > 1) {
             snapshot = firstValue(runStatement(*exporter, "SELECT pg_export_snapshot()").get());
             if (!isSnapshotName(snapshot))
@@ -87,7 +105,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     const std::size_t parts = shared->ranges.size();
 
     std::vector<std::unique_ptr<PartReader>> partReaders;
-    partReaders.push_back(std::make_unique<RangeReader>(std::move(exporter), shared));
+    partReaders.push_back(std::make_unique<RangeReader>(std::move(exporter), shared, kept));
     for (std::size_t i = 1; i < std::min(wanted, parts); ++i)
         partReaders.push_back(std::make_unique<RangeReader>(parameters, snapshot, shared));
     return std::make_unique<PartitionedCursor>(shared->columns.columns, parts, read->bytes, std::move(partReaders),

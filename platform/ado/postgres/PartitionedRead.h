@@ -1,5 +1,6 @@
 #pragma once
 #include "ConnectParameters.h"
+#include "KeptConnection.h"
 #include "ServerConnection.h"
 
 #include "ado/PartitionedCursor.h"
@@ -17,11 +18,13 @@ namespace ado::postgres {
 // under one exported snapshot; null where the session reads it as it comes
 // instead: a statement that is no plain read of one table, a server before
 // version 14, a table too small to pay for more connections (unless `readers`
-// is given), a snapshot that cannot be shared. Asking the server ends the
-// session's unnamed prepared statement: `askedServer` says so.
+// is given), a snapshot that cannot be shared. The first reader takes the
+// connection `kept` holds, if any, and gives its own back to it when done.
+// Asking the server ends the session's unnamed prepared statement: `askedServer` says so.
 std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
                                            const std::string& sql, const PGresult* described,
                                            std::optional<std::size_t> readers,
-                                           const std::shared_ptr<OpenResults>& results, bool& askedServer);
+                                           const std::shared_ptr<OpenResults>& results,
+                                           const std::shared_ptr<KeptConnection>& kept, bool& askedServer);
 
 } // namespace ado::postgres

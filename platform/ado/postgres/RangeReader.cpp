@@ -17,8 +17,9 @@ constexpr const char* kRangeStatement = "range";
 
 } // namespace
 
-RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared)
-    : connection_(std::move(connection)), shared_(std::move(shared))
+RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared,
+                         std::shared_ptr<KeptConnection> kept)
+    : connection_(std::move(connection)), shared_(std::move(shared)), kept_(std::move(kept))
 {
     const std::vector<ServerType>& types = shared_->columns.serverTypes;
     allText_ = std::all_of(types.begin(), types.end(), [](ServerType type) { return type == ServerType::Text; });
@@ -26,7 +27,7 @@ RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shar
 }
 
 RangeReader::RangeReader(ConnectParameters parameters, std::string snapshot, std::shared_ptr<const Shared> shared)
-    : RangeReader(nullptr, std::move(shared))
+    : RangeReader(nullptr, std::move(shared), nullptr)
 {
     parameters_ = std::move(parameters);
     snapshot_ = std::move(snapshot);
@@ -131,8 +132,14 @@ void RangeReader::writeRow(const PGresult* row, PartRows& rows)
 void RangeReader::finished() noexcept
 {
     try {
-        if (connection_ && connection_->handle())
+        if (connection_ && connection_->handle()) {
             runStatement(*connection_, "COMMIT");
+            if (kept_) {
+                // Prepared statements outlive the transaction; the next read prepares its own.
+                runStatement(*connection_, std::string("DEALLOCATE ") + kRangeStatement);
+                kept_->give(std::move(connection_));
+            }
+        }
     } catch (...) { // the transaction ends with the connection, which goes with the cursor
     }
 }

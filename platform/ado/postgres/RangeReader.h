@@ -1,5 +1,6 @@
 #pragma once
 #include "ConnectParameters.h"
+#include "KeptConnection.h"
 #include "RowValues.h"
 #include "ServerConnection.h"
 
@@ -33,8 +34,9 @@ public:
     };
 
     // The reader whose connection exported the snapshot; it is in its transaction
-    // and has the range statement prepared.
-    RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared);
+    // and has the range statement prepared. Once done, it leaves its connection to `kept`.
+    RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared,
+                std::shared_ptr<KeptConnection> kept);
     // A reader that connects, takes up `snapshot` and prepares the range statement on its own thread.
     RangeReader(ConnectParameters parameters, std::string snapshot, std::shared_ptr<const Shared> shared);
 
@@ -53,6 +55,7 @@ private:
     std::optional<ConnectParameters> parameters_; // for a reader that connects itself
     std::string snapshot_;
     std::shared_ptr<const Shared> shared_;
+    std::shared_ptr<KeptConnection> kept_; // the first reader's, where its connection goes once the read is over
     std::string bytes_; // a decoded bytea
     bool allText_ = false; // every column is read as text: rows go the fast way
     std::vector<std::string_view> texts_; // the row being written; no data for a null

@@ -69,7 +69,8 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
     if (PQnfields(described.get()) == 0)
         throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, text);
     bool askedServer = false;
-    if (auto cursor = openInParts(connection_, parameters_, text, described.get(), readers_, openResults_, askedServer))
+    if (auto cursor = openInParts(connection_, parameters_, text, described.get(), readers_, openResults_, keptReader_,
+                                  askedServer))
         return cursor;
     if (askedServer) { // which ended the statement prepared above
         connection_.send(Request::Query, text,

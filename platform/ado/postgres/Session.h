@@ -1,4 +1,5 @@
 #pragma once
+#include "KeptConnection.h"
 #include "ServerConnection.h"
 
 #include "ado/PartitionedCursor.h"
@@ -11,7 +12,8 @@
 namespace ado::postgres {
 
 // A plain read of a table may be read by `readers` connections of their own at
-// once (by as many as pay off when not given), each made with the session's parameters.
+// once (by as many as pay off when not given), each made with the session's
+// parameters; one of them is kept for the next such read while the session lives.
 class Session final : public ProviderSession {
 public:
     explicit Session(ConnectParameters parameters, std::optional<std::size_t> readers = std::nullopt)
@@ -28,6 +30,7 @@ private:
     ServerConnection connection_;
     std::optional<std::size_t> readers_;
     std::shared_ptr<OpenResults> openResults_ = std::make_shared<OpenResults>();
+    std::shared_ptr<KeptConnection> keptReader_ = std::make_shared<KeptConnection>();
 };
 
 } // namespace ado::postgres
