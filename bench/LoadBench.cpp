@@ -111,6 +111,22 @@ bool takesReaders(const std::string& given)
     return core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0") || core::sameTextAscii(provider, "PostgreSQL");
 }
 
+// The window's loads run on `connection` while this lives.
+class WindowConnection {
+public:
+    WindowConnection(app::TForm1& form, ado::TADOConnection& connection) : form_(form), own_(form.ADOConnection1)
+    {
+        form.ADOConnection1 = &connection;
+    }
+    ~WindowConnection() { form_.ADOConnection1 = own_; }
+    WindowConnection(const WindowConnection&) = delete;
+    WindowConnection& operator=(const WindowConnection&) = delete;
+
+private:
+    app::TForm1& form_;
+    ado::TADOConnection* own_;
+};
+
 // How many connections read the item query's result on `connection`.
 std::size_t readersOf(ado::TADOConnection& connection)
 {
@@ -135,6 +151,11 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
         ado::TADOConnection& connection = *form->ADOConnection1;
         const std::string given = connection.ConnectionString(); // with its password: not opened yet
         const bool inParts = takesReaders(given);
+        // The one-reader loads run in the window on a connection of their own. Each
+        // connection is opened once and stays open between its loads, as the window's
+        // own does through a series of loads: no load's time holds a connecting.
+        ado::TADOConnection oneReader;
+        oneReader.SetLoginPrompt(false);
 
         for (int i = 1; i <= repeat; ++i) {
             const std::string run = ", run " + std::to_string(i) + " of " + std::to_string(repeat);
@@ -148,6 +169,8 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
                 step = "opening the database";
                 readWith(connection, given, inParts ? readers : std::nullopt);
                 result.readers = readersOf(connection);
+                if (inParts)
+                    readWith(oneReader, given, 1);
             }
 
             step = "the bulk load (查詢 New)";
@@ -174,7 +197,7 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
 
             if (!inParts)
                 continue; // one connection is all it ever reads with
-            readWith(connection, given, 1);
+            const WindowConnection withOneReader(*form, oneReader);
             step = "the bulk load (查詢 New) with one reader";
             progress("bulk load, one reader" + run);
             result.bulkOneReader.values.push_back(timed([&] { form->Button5->Click(); }));
@@ -183,7 +206,6 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
             progress("row-by-row load, one reader" + run);
             result.rowByRowOneReader.values.push_back(timed([&] { form->Button1->Click(); }));
             checkBrought(step, shown, "rows", form->cd1->RecordCount(), scanned.rows);
-            readWith(connection, given, readers);
         }
 
         if (!inParts) {
