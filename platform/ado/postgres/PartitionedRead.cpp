@@ -43,21 +43,19 @@ std::vector<BlockRange> blockRanges(std::uint64_t blocks, std::size_t parts)
     return ranges;
 }
 
-constexpr const char* kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-
 // The connection kept from the last read in parts, else a new one, in the transaction
 // whose snapshot the readers share. The server may have ended the kept one just now.
 std::unique_ptr<ServerConnection> inSnapshotTransaction(KeptConnection& kept, const ConnectParameters& parameters)
 {
     try {
         if (std::unique_ptr<ServerConnection> connection = kept.take()) {
-            runStatement(*connection, kBeginSnapshot);
+            RangeReader::beginReadTransaction(*connection);
             return connection;
         }
     } catch (const EOleException&) {
     }
     auto connection = std::make_unique<ServerConnection>(parameters);
-    runStatement(*connection, kBeginSnapshot);
+    RangeReader::beginReadTransaction(*connection);
     return connection;
 }
 

@@ -33,6 +33,11 @@ RangeReader::RangeReader(ConnectParameters parameters, std::string snapshot, std
     snapshot_ = std::move(snapshot);
 }
 
+void RangeReader::beginReadTransaction(ServerConnection& connection)
+{
+    runStatement(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
 void RangeReader::prepareRange(ServerConnection& connection, const std::string& rangeSql)
 {
     connection.send(Request::Query, rangeSql,
@@ -48,7 +53,7 @@ bool RangeReader::begin() noexcept
         return true;
     try {
         connection_ = std::make_unique<ServerConnection>(*parameters_);
-        runStatement(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        beginReadTransaction(*connection_);
         runStatement(*connection_, "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'");
         prepareRange(*connection_, shared_->rangeSql);
         return true;

@@ -44,6 +44,8 @@ public:
     void read(std::size_t part, PartRows& rows) override;
     void finished() noexcept override;
 
+    // Begins on `connection` the kind of transaction every reader reads in.
+    static void beginReadTransaction(ServerConnection& connection);
     // Prepares the range statement on a connection in the snapshot's transaction.
     static void prepareRange(ServerConnection& connection, const std::string& rangeSql);
 
