@@ -172,11 +172,17 @@ TEST_F(PartitionedQueryOverServer, AQueryClosedEarlyEndsItsReadersAndTheirConnec
         for (int i = 0; i < rows; ++i)
             opened->Next();
     }
-    // The session's own connection stays; the readers' go (the server notes it a moment later).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (connections() > 1 && std::chrono::steady_clock::now() < deadline) {
-    }
-    EXPECT_EQ(connections(), 1);
+    // The session's own connection stays, and one reader's may stay kept for the next
+    // read; the others go (the server notes it a moment later), and those with the session.
+    const auto settled = [&](int most) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (connections() > most && std::chrono::steady_clock::now() < deadline) {
+        }
+        return connections();
+    };
+    EXPECT_LE(settled(2), 2);
+    connection.Close();
+    EXPECT_EQ(settled(0), 0);
 }
 
 // One reader's connection stays for the next read in parts, whose first reader
