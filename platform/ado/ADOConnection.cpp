@@ -16,7 +16,8 @@ bool persistsSecurityInfo(const ado::ConnectionString& settings)
         return true;
     if (core::sameTextAscii(value, "False") || core::sameTextAscii(value, "No") || value.empty())
         return false;
-    throw EOleException("The connection string's Persist Security Info is '" + value + "'; it must be True or False.");
+    throw EOleException(ErrorKind::Setting,
+                        "The connection string's Persist Security Info is '" + value + "'; it must be True or False.");
 }
 
 } // namespace
@@ -36,7 +37,8 @@ TADOConnection::~TADOConnection()
 void TADOConnection::SetConnectionString(std::string text)
 {
     if (Connected())
-        throw EOleException("The connection string cannot be changed while the connection is open.");
+        throw EOleException(ErrorKind::Setting,
+                            "The connection string cannot be changed while the connection is open.");
     openingString_ = text;
     connectionString_ = std::move(text);
 }

@@ -24,7 +24,7 @@ std::string_view trim(std::string_view text)
 
 [[noreturn]] void invalidAttribute()
 {
-    throw EOleException("Invalid connection string attribute");
+    throw EOleException(ErrorKind::Setting, "Invalid connection string attribute");
 }
 
 // The length of the braced value at the start of `text`, "{...}" with "}}" inside

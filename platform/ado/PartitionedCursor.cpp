@@ -107,8 +107,8 @@ void PartitionedCursor::waitForRoom(std::size_t part)
     roomMade_.wait(lock, [&] { return !bounded_ || part <= readingPart_ + partsAhead_ || !wanted(part); });
 }
 
-void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,
-                                std::uint64_t bytes, std::vector<FailedValue>& failed)
+void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
+                                std::vector<FailedValue>& failed)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -117,7 +117,8 @@ void PartitionedCursor::publish(std::size_t part, const char* const* starts, std
         // its first rows suggest: a list grown step by step leaves the memory of every
         // smaller one behind, resident in the allocator, until the load is over.
         if (into.starts.empty() && bytes > 0 && partBytes_ > 0)
-            into.starts.reserve(std::size_t(std::min<std::uint64_t>(partBytes_ * count / bytes * 3 / 2, kMaxReservedRows)));
+            into.starts.reserve(
+                std::size_t(std::min<std::uint64_t>(partBytes_ * count / bytes * 3 / 2, kMaxReservedRows)));
         into.starts.insert(into.starts.end(), starts, starts + count);
         for (FailedValue& value : failed)
             into.failedValues.push_back(std::move(value));
@@ -195,7 +196,7 @@ void PartitionedCursor::next()
 void PartitionedCursor::requireRow() const
 {
     if (atEnd_)
-        throw EOleException("There is no current row.");
+        throw EOleException(ErrorKind::NoRow, "There is no current row.");
 }
 
 void PartitionedCursor::locateValues() const

@@ -72,13 +72,17 @@ TEST(OdbcErrorText, ALostConnectionIsKnownByItsStateWhateverTheRequest)
     ado::odbc::ErrorContext context;
     context.database = "db:1/items";
     const std::vector<Diagnostic> lost = {{"01000", 0, "a warning first"}, {"08S01", 2013, "Lost connection"}};
-    EXPECT_EQ(ado::odbc::errorMessage(Request::Query, lost, context),
-              "The connection to the database 'db:1/items' was lost.");
-    EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "Server has gone away"}}, context),
-              "The connection to the database 'db:1/items' was lost.");
+    const auto expectLost = [&](const ado::Failure& failure) {
+        EXPECT_EQ(failure.kind, ado::ErrorKind::ConnectionLost);
+        EXPECT_EQ(failure.message, "The connection to the database 'db:1/items' was lost.");
+    };
+    expectLost(ado::odbc::errorMessage(Request::Query, lost, context));
+    expectLost(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "Server has gone away"}}, context));
     context.family = ado::odbc::ServerFamily::PostgreSql;
-    EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "some other failure;\nmore"}}, context),
-              "The database 'db:1/items' cannot run the statement: some other failure.")
+    const ado::Failure other
+        = ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "some other failure;\nmore"}}, context);
+    EXPECT_EQ(other.kind, ado::ErrorKind::StatementWrong);
+    EXPECT_EQ(other.message, "The database 'db:1/items' cannot run the statement: some other failure.")
         << "MySQL's numbers mean nothing from another server";
 }
 

@@ -54,7 +54,8 @@ void DriverConnection::connect()
         if (!environment_
             || !SQL_SUCCEEDED(SQLSetEnvAttr(environment_.get(), SQL_ATTR_ODBC_VERSION, SQLPOINTER(SQL_OV_ODBC3), 0))) {
             environment_.reset();
-            throw EOleException("The ODBC driver manager cannot be used: it gave no environment.");
+            throw EOleException(ErrorKind::Unreachable,
+                                "The ODBC driver manager cannot be used: it gave no environment.");
         }
     }
     connection_ = ConnectionHandle::allocate(environment_.get());
@@ -81,12 +82,10 @@ void DriverConnection::connect()
             SQLDisconnect(connection_.get());
         connection_.reset();
         if (timedOut)
-            throw EOleException("The database '" + database()
-                                + "' cannot be reached: no server answers at that address.");
-        const Diagnostic* deciding = decidingRecord(records);
-        throw EOleException(
-            withoutPassword(errorMessage(Request::Connect, records, settings_.context), settings_.password),
-            deciding ? deciding->nativeError : 0);
+            throw EOleException(ErrorKind::Unreachable,
+                                "The database '" + database()
+                                    + "' cannot be reached: no server answers at that address.");
+        throw failure(Request::Connect, records, {});
     }
     connected_ = true;
     lost_ = false;
@@ -171,8 +170,7 @@ std::string DriverConnection::activityQuery()
     if (sql.empty())
         return {};
     const FirstText session = firstText(sql);
-    if (!session.value || session.value->empty()
-        || session.value->find_first_not_of("0123456789") != std::string::npos)
+    if (!session.value || session.value->empty() || session.value->find_first_not_of("0123456789") != std::string::npos)
         return {};
     return dialect_->activityQuery(*session.value);
 }
@@ -242,9 +240,17 @@ void DriverConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, Request re
     const std::vector<Diagnostic> records = diagnosticsOf(handleType, handle);
     if (endsConnection(records, settings_.context.family))
         lost_ = true;
+    throw failure(request, records, sql);
+}
+
+EOleException DriverConnection::failure(Request request, const std::vector<Diagnostic>& records,
+                                        const std::string& sql) const
+{
+    Failure verdict = errorMessage(request, records, settings_.context);
+    verdict.message = withoutPassword(verdict.message, settings_.password);
     const Diagnostic* deciding = decidingRecord(records);
-    throw EOleException(withoutPassword(errorMessage(request, records, settings_.context), settings_.password),
-                        deciding ? deciding->nativeError : 0, sql);
+    return EOleException(std::move(verdict), sql,
+                         deciding ? EngineCode{deciding->nativeError, deciding->state} : EngineCode{});
 }
 
 void DriverConnection::refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql)
@@ -287,13 +293,13 @@ void DriverConnection::refuseServerWarnings(const std::string& sql)
 
 void DriverConnection::refuse(const std::string& message, const std::string& sql) const
 {
-    throw EOleException(withoutPassword(message, settings_.password), 0, sql);
+    throw EOleException(ErrorKind::ChangeRefused, withoutPassword(message, settings_.password), sql);
 }
 
 void DriverConnection::lose(const std::string& sql)
 {
     lost_ = true;
-    throw EOleException(lostConnectionMessage(database()), 0, sql);
+    throw EOleException(ErrorKind::ConnectionLost, lostConnectionMessage(database()), sql);
 }
 
 } // namespace ado::odbc

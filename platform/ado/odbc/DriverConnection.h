@@ -108,6 +108,8 @@ public:
     // reports for `request` running `sql`, and marks the connection lost when
     // the failure says so.
     [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, Request request, const std::string& sql);
+    // The exception for the status records of a failed `request`, without the password.
+    EOleException failure(Request request, const std::vector<Diagnostic>& records, const std::string& sql) const;
     // A change `statement` carried out (its result `rc`) with a warning that it cut or
     // changed a value (SQLSTATE 01004 or class 22) throws "... refused the change: ...".
     void refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql);

@@ -12,7 +12,7 @@ namespace {
 std::string nonEmptyStatement(std::string_view sql)
 {
     if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw EOleException("The SQL statement is empty.", 0, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
     return std::string(sql);
 }
 

@@ -21,15 +21,9 @@ struct Key {
 };
 
 constexpr std::array kKeys = {
-    Key{"Provider", nullptr},
-    Key{"Persist Security Info", nullptr},
-    Key{"Data Source", "host"},
-    Key{"Port", "port"},
-    Key{"Initial Catalog", "dbname"},
-    Key{"User ID", "user"},
-    Key{"Password", "password"},
-    Key{"Connect Timeout", nullptr},
-    Key{"Network Timeout", nullptr},
+    Key{"Provider", nullptr},    Key{"Persist Security Info", nullptr}, Key{"Data Source", "host"},
+    Key{"Port", "port"},         Key{"Initial Catalog", "dbname"},      Key{"User ID", "user"},
+    Key{"Password", "password"}, Key{"Connect Timeout", nullptr},       Key{"Network Timeout", nullptr},
     Key{"Readers", nullptr},
 };
 
@@ -38,15 +32,15 @@ const Key& knownKey(std::string_view name)
     for (const Key& key : kKeys)
         if (core::sameTextAscii(key.name, name))
             return key;
-    throw EOleException("The PostgreSQL provider does not know the connection string key '" + std::string(name)
-                        + "'.");
+    throw EOleException(ErrorKind::Setting,
+                        "The PostgreSQL provider does not know the connection string key '" + std::string(name) + "'.");
 }
 
 void checkPort(const std::string& port)
 {
     std::uint32_t number = 0;
     if (port.empty() || port.front() == '+' || !core::parseNumber(port, number) || number < 1 || number > 65535)
-        throw EOleException("The port '" + port + "' is not a number from 1 to 65535.");
+        throw EOleException(ErrorKind::Setting, "The port '" + port + "' is not a number from 1 to 65535.");
 }
 
 std::vector<const char*> nullTerminated(const std::vector<std::string>& texts)

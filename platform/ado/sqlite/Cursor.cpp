@@ -44,7 +44,7 @@ void Cursor::step()
 void Cursor::requireRow() const
 {
     if (atEnd_)
-        throw EOleException("There is no current row.", 0, sqlite3_sql(statement_.get()));
+        throw EOleException(ErrorKind::NoRow, "There is no current row.", sqlite3_sql(statement_.get()));
 }
 
 void Cursor::readValue(std::size_t column, core::Variant& out) const

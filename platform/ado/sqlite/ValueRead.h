@@ -19,7 +19,8 @@ namespace ado::sqlite {
     const std::string name = sqlite3_column_name(statement, column);
     if (!sql)
         sql = sqlite3_sql(statement);
-    throw EOleException("Out of memory while reading column '" + name + "'.", SQLITE_NOMEM, sql ? sql : "");
+    throw EOleException(ErrorKind::Resources, "Out of memory while reading column '" + name + "'.", sql ? sql : "",
+                        {SQLITE_NOMEM});
 }
 
 // A non-null value of a text column as it is stored: the declared length is the
