@@ -79,6 +79,8 @@ TEST(OdbcErrorText, ALostConnectionIsKnownByItsStateWhateverTheRequest)
     expectLost(ado::odbc::errorMessage(Request::Query, lost, context));
     expectLost(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "Server has gone away"}}, context));
     context.family = ado::odbc::ServerFamily::PostgreSql;
+    expectLost(ado::odbc::errorMessage(
+        Request::Query, {{"HY000", 1, "FATAL: terminating connection due to administrator command"}}, context));
     const ado::Failure other
         = ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "some other failure;\nmore"}}, context);
     EXPECT_EQ(other.kind, ado::ErrorKind::StatementWrong);

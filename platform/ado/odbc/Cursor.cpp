@@ -55,10 +55,12 @@ Cursor::Cursor(DriverConnection& connection, StatementHandle statement, std::str
     describe();
     bind();
     fetchBlock();
+    connection_.cursorOpened(); // last: a cursor that failed to open has no end to count
 }
 
 Cursor::~Cursor()
 {
+    connection_.cursorClosed();
     if (connection_.generation() != generation_) {
         statement_.release(); // freed with the connection it belonged to
         return;

@@ -195,7 +195,7 @@ TextEncoding DriverConnection::probeTextEncoding()
 
 void DriverConnection::readyForStatement()
 {
-    if (connected_ && !lost_ && !sockets_.closedByPeer())
+    if (connected_ && !lost_ && !sockets_.closedByPeer(openCursors_ == 0))
         return;
     disconnect();
     connect();
@@ -259,7 +259,7 @@ void DriverConnection::refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, cons
         return;
     for (const Diagnostic& record : diagnosticsOf(SQL_HANDLE_STMT, statement))
         if (record.state == "01004" || record.state.substr(0, 2) == "22")
-            refuse(refusedChangeMessage(database(), record.message), sql);
+            refuse(ErrorKind::ChangeRefused, refusedChangeMessage(database(), record.message), sql);
 }
 
 void DriverConnection::refuseServerWarnings(const std::string& sql)
@@ -287,13 +287,14 @@ void DriverConnection::refuseServerWarnings(const std::string& sql)
         };
         if (toUtf8(level, units(levelLength, std::size(level))) == "Note")
             continue;
-        refuse(refusedChangeMessage(database(), toUtf8(message, units(messageLength, std::size(message)))), sql);
+        refuse(ErrorKind::ChangeRefused,
+               refusedChangeMessage(database(), toUtf8(message, units(messageLength, std::size(message)))), sql);
     }
 }
 
-void DriverConnection::refuse(const std::string& message, const std::string& sql) const
+void DriverConnection::refuse(ErrorKind kind, const std::string& message, const std::string& sql) const
 {
-    throw EOleException(ErrorKind::ChangeRefused, withoutPassword(message, settings_.password), sql);
+    throw EOleException(kind, withoutPassword(message, settings_.password), sql);
 }
 
 void DriverConnection::lose(const std::string& sql)

@@ -139,6 +139,9 @@ bool endsConnection(const std::vector<Diagnostic>& records, ServerFamily family)
         if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "HYT01"
             || isMySql(record, family, 2006) || isMySql(record, family, 2013) || isMySql(record, family, 2055))
             return true;
+        // PostgreSQL's driver passes the server's farewell on as a general error (HY000).
+        if (family != ServerFamily::MySql && contains(record.message, "terminating connection"))
+            return true;
     }
     return false;
 }
