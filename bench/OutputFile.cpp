@@ -43,8 +43,9 @@ public:
         if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
             fail("the folder '" + folder.string() + "' cannot be written (" + std::strerror(errno) + ")");
         fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0 || ::fstat(fd_, &status_) != 0)
+        if (fd_ < 0)
             fail("cannot reach the folder '" + folder.string() + "' (" + std::strerror(errno) + ")");
+        ::fstat(fd_, &status_); // the folder opened, which the path may no longer name; else the path's stands
     }
     ~OutputFolder()
     {
