@@ -140,4 +140,57 @@ TEST_F(DatabaseStateTest, AReplacedFileIsOpenedByTheNextActionAndADeletedOneIsMi
     EXPECT_EQ(firstValue("select a from t"), "back again");
 }
 
+// While a query still reads or the user's own transaction is open, the session
+// keeps its connection however recently the file changed (the file's lock is
+// the connection's own), and only another file at the path opens it afresh.
+class FileHeldBySession : public DatabaseStateTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void hold()
+    {
+        createDatabase("create table t(a text); insert into t values('old file'), ('old file'), ('old file');");
+        if (GetParam()) {
+            query.SQL().Clear();
+            query.SQL().Add("select a from t");
+            query.Open();
+            ASSERT_FALSE(query.Eof());
+        } else {
+            run("begin");
+            run("insert into t values('uncommitted')");
+        }
+    }
+    std::string secondQuery(std::string_view sql)
+    {
+        ado::TADOQuery second;
+        second.SetConnection(&connection);
+        second.SQL().Add(sql);
+        second.Open();
+        return second.Fields(0).AsString();
+    }
+};
+
+TEST_P(FileHeldBySession, IsChangedOnTheSameConnection)
+{
+    hold();
+    run("update t set a = 'changed'");
+    if (!GetParam())
+        run("commit");
+    EXPECT_EQ(adotest::DirectConnection(file()).scalar("select group_concat(a) from t"),
+              GetParam() ? "changed,changed,changed" : "changed,changed,changed,changed");
+}
+
+TEST_P(FileHeldBySession, IsOpenedAfreshWhenReplacedByAnotherFile)
+{
+    hold();
+    const fs::path other = folder.path() / "other.mdb";
+    adotest::runScript(other, "create table t(a text); insert into t values('new file');");
+    fs::rename(other, file());
+    EXPECT_EQ(secondQuery("select group_concat(a) from t"), "new file");
+    run("update t set a = 'changed'");
+    EXPECT_EQ(adotest::DirectConnection(file()).scalar("select group_concat(a) from t"), "changed");
+}
+
+INSTANTIATE_TEST_SUITE_P(While, FileHeldBySession, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "AQueryReads" : "TheUsersTransactionIsOpen");
+});
+
 } // namespace

@@ -5,6 +5,8 @@
 #include "ado/ADOQuery.h"
 #include "ado/OleException.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using adotest::expectError;
@@ -55,6 +57,16 @@ protected:
         return OtherProgram::runOnce(file(), "BEGIN EXCLUSIVE", "COMMIT", work("check")).exitCode == 0;
     }
     fs::path work(const std::string& name) { return folder.path() / name; }
+    // Until the file's last change is older than the file stamps' two seconds, so
+    // that the tool keeps its connection from one action to the next.
+    void letTheFileAge()
+    {
+        struct stat status {};
+        ASSERT_EQ(::stat(file().c_str(), &status), 0);
+        const auto aged = std::chrono::seconds(status.st_ctim.tv_sec + 3);
+        while (std::chrono::system_clock::now().time_since_epoch() < aged)
+            std::this_thread::sleep_for(20ms);
+    }
     std::string locked() const { return "The database '" + file().string() + "' is locked by another program."; }
 
     static constexpr const char* kOtherWrite = "BEGIN IMMEDIATE; INSERT INTO other VALUES (1);";
@@ -100,6 +112,25 @@ TEST_P(WriteWhileAnotherProgramReads, WaitsForAReaderThatEndsWithinTheWait)
     EXPECT_EQ(stored(), GetParam().after);
     EXPECT_EQ(reader.finish().exitCode, 0);
     EXPECT_TRUE(othersCanWrite());
+}
+
+// The wait is each action's own: one that spent it all and was refused leaves
+// the next action on the same connection the whole wait again.
+TEST_F(OtherProgramTest, TheNextActionAfterOneRefusedForALockWaitsAgain)
+{
+    createItems("delete");
+    letTheFileAge();
+    {
+        OtherProgram reader(file(), "BEGIN; SELECT count(*) FROM items;", "COMMIT", work("reader"));
+        ASSERT_TRUE(reader.holds());
+        expectError<ado::EOleException>([&] { run("update items set note = 'first'"); }, locked());
+        EXPECT_EQ(reader.finish().exitCode, 0);
+    }
+    OtherProgram reader(file(), "BEGIN; SELECT count(*) FROM items;", "COMMIT", work("second"), 300ms);
+    ASSERT_TRUE(reader.holds());
+    run("update items set note = 'second'");
+    EXPECT_EQ(stored(), "1:old,second;2:old,second");
+    EXPECT_EQ(reader.finish().exitCode, 0);
 }
 
 class WriteWhileAnotherProgramWritesInWalMode : public OtherProgramTest,

@@ -153,3 +153,138 @@ TEST(BenchReport, FreshProcessPeakIsShownAgainstTheCacheItLeaves)
 }
 
 } // namespace
+
+namespace {
+
+struct SamplesCase {
+    std::vector<double> values; // in the order the runs took them
+    double median, min, max;
+};
+
+// The median of an odd count is the middle sample, of an even count the mean of the
+// two in the middle, whatever order the runs took them in.
+TEST(BenchSamples, MedianMinAndMaxOfTheRuns)
+{
+    const SamplesCase cases[] = {
+        {{0.3, 0.1, 0.2}, 0.2, 0.1, 0.3},
+        {{0.4, 0.1, 0.3, 0.2}, 0.25, 0.1, 0.4},
+        {{0.5, 0.9}, 0.7, 0.5, 0.9},
+        {{0.6}, 0.6, 0.6, 0.6},
+        {{}, 0, 0, 0},
+    };
+    for (const SamplesCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        const bench::Samples samples{c.values};
+        EXPECT_DOUBLE_EQ(samples.median(), c.median);
+        EXPECT_DOUBLE_EQ(samples.min(), c.min);
+        EXPECT_DOUBLE_EQ(samples.max(), c.max);
+        EXPECT_EQ(samples.values, c.values) << "the samples keep their order";
+    }
+}
+
+// Every figure is its median with its spread beside it: each table's cells, and the JSON's
+// median, min, max, per row and every sample in the order taken.
+class BenchSpread : public ::testing::Test {
+protected:
+    BenchSpread()
+    {
+        report.repeat = 4;
+        bench::DatabaseResult& r = report.results.emplace_back();
+        r.database = "/x/db1.mdb";
+        r.shape = gendb::ItemShape::ItemMaster;
+        r.scanMode = "sqlite3_step";
+        r.rows = 1000;
+        r.readers = 3;
+        r.scan.values = {0.4, 0.1, 0.3, 0.2};
+        r.bulk.values = {0.05, 0.01, 0.03};
+        r.rowByRow.values = {0.8, 0.6};
+        r.bulkOneReader.values = {0.09, 0.07};
+        r.rowByRowOneReader.values = {1.0, 0.2, 0.6};
+        r.firstPaint.values = {0.004, 0.002};
+        r.scrollPaint.values = {0.003, 0.001, 0.002};
+    }
+    // The words of the table's line that ends `header`'s table, for 1000 rows.
+    static std::vector<std::string> lineAfter(const std::string& table, const std::string& header)
+    {
+        const std::size_t at = table.find(header);
+        if (at == std::string::npos)
+            return {};
+        return tableCells(table.substr(at));
+    }
+
+    bench::BenchReport report;
+};
+
+TEST_F(BenchSpread, TablesShowEachMedianWithItsMinAndMax)
+{
+    std::ostringstream out;
+    bench::printTable(out, report);
+    const std::string table = out.str();
+    EXPECT_NE(table.find("medians of 4 interleaved runs, (min-max) beside them"), std::string::npos) << table;
+    EXPECT_EQ(lineAfter(table, "scan s"),
+              (std::vector<std::string>{"item-master", "1000", "0.2500", "(0.1000-0.4000)", "0.0300",
+                                        "(0.0100-0.0500)", "0.7000", "(0.6000-0.8000)", "250.000", "30.000",
+                                        "700.000", "0.12", "2.80"}))
+        << table;
+    EXPECT_EQ(lineAfter(table, "bulk 1 reader s"),
+              (std::vector<std::string>{"item-master", "1000", "3", "0.0800", "(0.0700-0.0900)", "0.6000",
+                                        "(0.2000-1.0000)", "0.12", "2.80", "0.32", "2.40"}))
+        << table;
+    const std::vector<std::string> memory = lineAfter(table, "paint ms");
+    ASSERT_GE(memory.size(), 4u) << table;
+    EXPECT_EQ(std::vector<std::string>(memory.end() - 4, memory.end()),
+              (std::vector<std::string>{"3.00", "(2.00-4.00)", "2.00", "(1.00-3.00)"}))
+        << table;
+
+    std::ostringstream markdown;
+    bench::printMarkdown(markdown, report);
+    EXPECT_NE(markdown.str().find("| item-master | 1000 | 0.2500 (0.1000-0.4000) | 0.0300 (0.0100-0.0500) | "
+                                  "0.7000 (0.6000-0.8000) | 250.000 | 30.000 | 700.000 | 0.12 | 2.80 |\n"),
+              std::string::npos)
+        << markdown.str();
+}
+
+TEST_F(BenchSpread, JsonGivesEveryFiguresMedianMinMaxPerRowAndSamples)
+{
+    std::ostringstream out;
+    bench::printJson(out, report);
+    const QJsonObject r = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()))
+                              .object()["results"].toArray()[0].toObject();
+    struct Figure {
+        const char* name;
+        double median, min, max;
+        std::vector<double> samples;
+    };
+    const Figure figures[] = {
+        {"scan", 0.25, 0.1, 0.4, {0.4, 0.1, 0.3, 0.2}},
+        {"bulk", 0.03, 0.01, 0.05, {0.05, 0.01, 0.03}},
+        {"row_by_row", 0.7, 0.6, 0.8, {0.8, 0.6}},
+        {"bulk_one_reader", 0.08, 0.07, 0.09, {0.09, 0.07}},
+        {"row_by_row_one_reader", 0.6, 0.2, 1.0, {1.0, 0.2, 0.6}},
+        {"first_paint", 0.003, 0.002, 0.004, {0.004, 0.002}},
+        {"scroll_paint", 0.002, 0.001, 0.003, {0.003, 0.001, 0.002}},
+    };
+    for (const Figure& f : figures) {
+        SCOPED_TRACE(f.name);
+        const std::string name = f.name;
+        EXPECT_NEAR(r[QString::fromStdString(name + "_seconds")].toDouble(), f.median, 1e-9) << out.str();
+        EXPECT_NEAR(r[QString::fromStdString(name + "_seconds_min")].toDouble(), f.min, 1e-9);
+        EXPECT_NEAR(r[QString::fromStdString(name + "_seconds_max")].toDouble(), f.max, 1e-9);
+        std::vector<double> samples;
+        for (const QJsonValue& value : r[QString::fromStdString(name + "_samples")].toArray())
+            samples.push_back(value.toDouble());
+        EXPECT_EQ(samples, f.samples);
+        const QString perRow = QString::fromStdString(name + "_seconds_per_row");
+        if (name.find("paint") == std::string::npos)
+            EXPECT_NEAR(r[perRow].toDouble(), f.median / 1000, 1e-9);
+        else
+            EXPECT_FALSE(r.contains(perRow)) << "a paint has no rows";
+    }
+    EXPECT_EQ(r["readers"].toInt(), 3);
+    EXPECT_EQ(r["rows"].toInt(), 1000);
+    EXPECT_EQ(r["shape"].toString(), "item-master");
+    EXPECT_NEAR(r["bulk_one_reader_vs_scan"].toDouble(), 0.32, 1e-4);
+    EXPECT_NEAR(r["row_by_row_one_reader_vs_scan"].toDouble(), 2.4, 1e-4);
+}
+
+} // namespace

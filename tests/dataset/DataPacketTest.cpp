@@ -396,6 +396,63 @@ const DamageCase kDamage[] = {
          p.rowData = "\x02\x07" + name + repeatedRows({"\x02\x01", name}, 29);
      },
      "Invalid data packet: bad Boolean value in column 'flag'"},
+
+    // The first value past each field's last valid one (BoundaryValuesAreAccepted has those).
+    {"version one past", [](RawPacket& p) { p.version = 2; }, "Invalid data packet: unsupported version 2"},
+    {"one column too many",
+     [](RawPacket& p) {
+         p.columns.assign(65536, RawColumn{"c", 1});
+         p.rowCount = 0;
+         p.rowData.clear();
+     },
+     "Invalid data packet: too many columns (65536)"},
+    {"field type one past the last", [](RawPacket& p) { p.columns[1].type = 8; },
+     "Invalid data packet: unknown field type 8 for column 'n'"},
+    {"attributes one past the known", [](RawPacket& p) { p.columns[1].attributes = 4; },
+     "Invalid data packet: unknown attributes 4 for column 'n'"},
+    {"Integer payload a byte short",
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x01\x08\0\0\0\0\0\0\0\x01", 10);
+     },
+     "Invalid data packet: wrong value length 7 for Integer column 'n'"},
+    {"Integer payload a byte long",
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x01\x0A\0\0\0\0\0\0\0\0\0\x01", 12);
+     },
+     "Invalid data packet: wrong value length 9 for Integer column 'n'"},
+    {"empty Boolean payload",
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x00\x00\x01", 3);
+     },
+     "Invalid data packet: wrong value length 0 for Boolean column 'flag'"},
+    {"Boolean one past true",
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string("\x01\x00\x02\x02", 4);
+     },
+     "Invalid data packet: bad Boolean value in column 'flag'"},
+    {"one row more than nulls can make",
+     [](RawPacket& p) {
+         p.rowCount = 3;
+         p.rowData = std::string(6, '\0');
+     },
+     "Invalid data packet: row count 3 does not match the row data"},
+    {"varint whose tenth byte adds only the top bit",
+     [](RawPacket& p) {
+         p.rowCount = 1;
+         p.rowData = std::string(9, '\x80') + "\x01" + "abc";
+     },
+     "Invalid data packet: value longer than the row data in row 1, column 'name'"},
+    {"one-byte length one past the row data",
+     [](RawPacket& p) {
+         p.columns = {{"a", 1}};
+         p.rowCount = 1;
+         p.rowData = "\x7F" + std::string(125, 'a');
+     },
+     "Invalid data packet: value longer than the row data in row 1, column 'a'"},
 };
 
 // A dataset open on rows, which a refused packet must leave closed with nothing in it.
@@ -450,6 +507,74 @@ TEST(DataPacketTest, UndamagedRawPacketIsAccepted)
     ASSERT_EQ(dataSet.RecordCount(), 30u);
     EXPECT_EQ(dataSet.CellText(0, 0), "7");
     EXPECT_EQ(dataSet.CellText(29, 1), std::string(10, 'x'));
+}
+
+// The last valid value of each field the reader checks; DamagedPacketsAreRefused has
+// the first invalid ones.
+TEST(DataPacketTest, BoundaryValuesAreAccepted)
+{
+    struct BoundaryCase {
+        const char* name;
+        std::function<void(RawPacket&)> change;
+        std::uint64_t rows;
+    };
+    const BoundaryCase cases[] = {
+        {"the last column there may be",
+         [](RawPacket& p) {
+             p.columns.assign(65535, RawColumn{"c", 1});
+             p.rowCount = 0;
+             p.rowData.clear();
+         },
+         0},
+        {"the last field type", [](RawPacket& p) { p.columns[0].type = 7; }, 2},
+        {"every known attribute", [](RawPacket& p) { p.columns[1].attributes = 3; }, 2},
+        {"Float and DateTime payloads of 8 bytes",
+         [](RawPacket& p) {
+             p.columns = {{"f", 4}, {"d", 6}};
+             p.rowCount = 1;
+             p.rowData = std::string("\x09\0\0\0\0\0\0\xF0\x3F\x09\x01\0\0\0\0\0\0\0", 18);
+         },
+         1},
+        {"as many null rows as the row data holds",
+         [](RawPacket& p) {
+             p.rowCount = 2;
+             p.rowData = std::string(6, '\0');
+         },
+         2},
+        {"the longest one-byte length, to the row data's last byte",
+         [](RawPacket& p) {
+             p.columns = {{"a", 1}};
+             p.rowCount = 1;
+             p.rowData = "\x7F" + std::string(126, 'a');
+         },
+         1},
+        {"the shortest two-byte length",
+         [](RawPacket& p) {
+             p.columns = {{"a", 1}};
+             p.rowCount = 1;
+             p.rowData = "\x80\x01" + std::string(127, 'a');
+         },
+         1},
+        {"a redundant varint of ten bytes",
+         [](RawPacket& p) {
+             p.columns = {{"a", 1}};
+             p.rowCount = 1;
+             p.rowData = std::string("\x83") + std::string(8, '\x80') + std::string(1, '\0') + "ab";
+         },
+         1},
+    };
+    for (const BoundaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPacket packet;
+        c.change(packet);
+        const std::string bytes = packet.bytes();
+        const ByteBuffer exact(bytes.data(), bytes.size());
+        try {
+            EXPECT_EQ(readPacket(exact.view()).rowCount, c.rows);
+        } catch (const EDataPacketError& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
 }
 
 TEST(DataPacketTest, DamagedPacketsAreRefusedAndLeaveTheDataSetClosed)

@@ -1,3 +1,4 @@
+#include "SmallFileSystem.h"
 #include "SqliteReader.h"
 #include "TempFolder.h"
 #include "TerminalRun.h"
@@ -99,6 +100,25 @@ TEST_F(GenDbToolTest, UnwritableFileIsAnError)
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err.rfind("itemload-gendb: cannot write 'missing-folder/db1.mdb': ", 0), 0u) << result.err;
+}
+
+TEST_F(GenDbToolTest, AFolderWithoutRoomForTheDatabaseIsRefusedBeforeAnythingIsWritten)
+{
+    const std::filesystem::path small = work / "small";
+    std::filesystem::create_directory(small);
+    const std::optional<int> code = gendbtest::inSmallFileSystem(small, [&] {
+        const ToolResult result = run({"--rows", "100000", (small / "db1.mdb").string()});
+        const std::string start = "itemload-gendb: not enough room for '" + (small / "db1.mdb").string() + "': it needs about ";
+        const std::string end = " MB, and '" + small.string() + "' has 2 MB free\n";
+        const bool refused = result.exitCode == 1 && result.err.rfind(start, 0) == 0 && result.err.size() > end.size()
+                             && result.err.compare(result.err.size() - end.size(), end.size(), end) == 0;
+        if (!refused)
+            std::fprintf(stderr, "exit code %d: %s", result.exitCode, result.err.c_str());
+        return refused && std::filesystem::is_empty(small) ? 0 : 1;
+    });
+    if (!code)
+        GTEST_SKIP() << "no user and mount namespace for a small file system here";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST_F(GenDbToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)

@@ -1,3 +1,4 @@
+#include "SmallFileSystem.h"
 #include "SqliteReader.h"
 #include "TempFolder.h"
 
@@ -216,6 +217,34 @@ TEST_F(ItemDatabaseTest, TooLittleRoomIsAnErrorNamingTheFileAndItsFolder)
         EXPECT_NE(message.find("'" + folder.path().string() + "' has "), std::string::npos) << message;
     }
     EXPECT_NO_THROW(ensureRoomFor(file, estimatedDatabaseBytes(1000, ItemShape::ItemMaster)));
+}
+
+// Exactly the room there is is enough, a byte more is not; the sizes are told in
+// megabytes rounded up.
+TEST_F(ItemDatabaseTest, RoomIsCheckedToTheByte)
+{
+    const std::string folderName = folder.path().string();
+    const std::optional<int> code = gendbtest::inSmallFileSystem(folder.path(), [&] {
+        ensureRoomFor(file, gendbtest::kSmallFileSystemBytes);
+        for (const auto& [bytes, needs] : {std::pair{gendbtest::kSmallFileSystemBytes + 1, "2 MB"},
+                                           std::pair{std::uint64_t(3'000'000), "3 MB"}}) {
+            try {
+                ensureRoomFor(file, bytes);
+                return 2;
+            } catch (const GenDbError& error) {
+                const std::string expected = "not enough room for '" + file.string() + "': it needs about "
+                                             + needs + ", and '" + folderName + "' has 2 MB free";
+                if (error.what() != expected) {
+                    std::fprintf(stderr, "%s\nexpected: %s\n", error.what(), expected.c_str());
+                    return 3;
+                }
+            }
+        }
+        return 0;
+    });
+    if (!code)
+        GTEST_SKIP() << "no user and mount namespace for a small file system here";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST_F(ItemDatabaseTest, EstimatedSizeCoversTheWrittenFile)

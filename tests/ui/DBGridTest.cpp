@@ -141,6 +141,38 @@ TEST_F(CheckedGrid, CellsShowTheirTextAndNullAsEmpty)
     EXPECT_TRUE(model.data(model.index(1, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
 }
 
+// Numbers stand right in their cells, every other kind of value left, all
+// centred in the line's height, as the titles are; the row indicator stands in the middle.
+TEST_F(CheckedGrid, EachFieldKindHasItsAlignment)
+{
+    struct KindCase {
+        FieldType type;
+        Qt::Alignment alignment;
+    };
+    const KindCase kinds[] = {
+        {FieldType::WideString, Qt::AlignLeft | Qt::AlignVCenter}, {FieldType::String, Qt::AlignLeft | Qt::AlignVCenter},
+        {FieldType::Integer, Qt::AlignRight | Qt::AlignVCenter},   {FieldType::Float, Qt::AlignRight | Qt::AlignVCenter},
+        {FieldType::Boolean, Qt::AlignLeft | Qt::AlignVCenter},    {FieldType::DateTime, Qt::AlignLeft | Qt::AlignVCenter},
+        {FieldType::Blob, Qt::AlignLeft | Qt::AlignVCenter},
+    };
+    std::vector<ds::FieldDesc> defs;
+    for (const KindCase& kind : kinds)
+        defs.push_back({"f" + std::to_string(defs.size()), kind.type, 10, 0, core::kCodePageUtf8});
+    cache.FieldDefs() = defs;
+    cache.CreateDataSet();
+    cache.Append();
+    cache.Post();
+    ASSERT_EQ(model.columnCount(), int(std::size(kinds)));
+    for (int column = 0; column < model.columnCount(); ++column) {
+        SCOPED_TRACE(std::string(ds::fieldTypeName(kinds[column].type)));
+        EXPECT_EQ(model.data(model.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                  kinds[column].alignment);
+    }
+    EXPECT_EQ(model.headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::Alignment(Qt::AlignCenter));
+    EXPECT_EQ(grid->view()->horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 TEST_F(CheckedGrid, RowsFollowAppendPostAndDelete)
 {
     cache.CreateDataSet();

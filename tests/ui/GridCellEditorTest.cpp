@@ -41,6 +41,17 @@ TEST_F(CellEditor, OpensOnlyOnTheDataSetsCurrentRowWithTheCellsText)
     EXPECT_EQ(cache.State(), DataSetState::Browse) << "nothing is changed by opening";
 }
 
+TEST_F(CellEditor, AlignsItsTextAsTheCellDoes)
+{
+    editing.open(model.index(0, 1), std::nullopt);
+    ASSERT_NE(editing.editor(), nullptr);
+    EXPECT_EQ(editing.editor()->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    editing.close();
+    editing.open(model.index(0, 2), std::nullopt);
+    ASSERT_NE(editing.editor(), nullptr);
+    EXPECT_EQ(editing.editor()->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 // Looking at a cell is no change: storing its unchanged text would turn a null into an
 // empty text and leave the row to be posted.
 TEST_F(CellEditor, ACellOpenedAndLeftUnchangedKeepsItsValueAndANullStaysNull)
