@@ -5,9 +5,9 @@
 #include "core/Variant.h"
 #include "dataset/DataPacket.h"
 #include "dataset/RowCodec.h"
+#include "dataset/RowDecoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 
 namespace ado {
@@ -204,9 +204,7 @@ void PartitionedCursor::locateValues() const
     const char* at = row_;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         values_[c] = at;
-        const std::uint64_t length = ds::rowcodec::getVarint(at);
-        if (length != 0)
-            at += std::size_t(length - 1);
+        ds::rowcodec::skipValue(at);
     }
     values_[columns_.size()] = at;
     valuesOf_ = row_;
@@ -233,13 +231,7 @@ void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
     if (valuesOf_ != row_)
         locateValues();
     const char* at = values_[column];
-    const std::uint64_t length = ds::rowcodec::getVarint(at);
-    // A text into a text, the item query's every value, first.
-    if (columns_[column].type == ds::FieldType::WideString && length != 0) [[likely]] {
-        out.unicodeBuffer().assign({at, std::size_t(length - 1)});
-        return;
-    }
-    decodeValue(column, at, length, out);
+    ds::rowcodec::decodeNextValue(at, columns_[column], out);
 }
 
 void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out) const
@@ -251,25 +243,7 @@ void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out)
         throwIfFailed(column);
     locateValues();
     const char* at = values_[column];
-    const std::uint64_t length = ds::rowcodec::getVarint(at);
-    decodeValue(column, at, length, out);
-}
-
-void PartitionedCursor::decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const
-{
-    if (length == 0) {
-        out.setNull();
-        return;
-    }
-    const std::string_view payload(at, std::size_t(length - 1));
-    switch (columns_[column].type) {
-    case ds::FieldType::Integer: out.setInteger(std::int64_t(ds::rowcodec::getU64(at))); break;
-    case ds::FieldType::Float: out.setFloat(std::bit_cast<double>(ds::rowcodec::getU64(at))); break;
-    case ds::FieldType::Boolean: out.setBoolean(*at != 0); break;
-    case ds::FieldType::DateTime: out.setDateTime(core::DateTime{std::int64_t(ds::rowcodec::getU64(at))}); break;
-    case ds::FieldType::Blob: out.setBytes(payload); break;
-    default: out.unicodeBuffer().assign(payload); break;
-    }
+    ds::rowcodec::decodeNextValue(at, columns_[column], out);
 }
 
 void PartitionedCursor::writeRow(ds::PacketWriter& writer) const

@@ -114,7 +114,6 @@ private:
     void unbound();
     void locateValues() const;
     void readCheckedValue(std::size_t column, core::Variant& out) const;
-    void decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const;
     void throwIfFailed(std::size_t column) const;
     void requireRow() const;
 
