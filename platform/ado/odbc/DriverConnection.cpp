@@ -65,7 +65,7 @@ void DriverConnection::connect()
 
     // The driver's sockets are the ones that appear while it connects.
     const std::set<ino_t> before = DriverSockets::openNow();
-    std::u16string text = toUtf16(settings_.driverText);
+    std::u16string text = toUtf16(settings_.driverText.open().text());
     SQLRETURN rc = SQL_ERROR;
     bool timedOut = false;
     {
@@ -75,6 +75,7 @@ void DriverConnection::connect()
                                SQL_DRIVER_NOPROMPT);
         timedOut = deadline.fired();
     }
+    wipe(text);
     if (timedOut || !SQL_SUCCEEDED(rc)) {
         const std::vector<Diagnostic> records = diagnosticsOf(SQL_HANDLE_DBC, connection_.get());
         if (SQL_SUCCEEDED(rc))
@@ -85,7 +86,7 @@ void DriverConnection::connect()
                                 + "' cannot be reached: no server answers at that address.");
         const Diagnostic* deciding = decidingRecord(records);
         throw EOleException(
-            withoutPassword(errorMessage(Request::Connect, records, settings_.context), settings_.password),
+            settings_.hidden.hide(errorMessage(Request::Connect, records, settings_.context)),
             deciding ? deciding->nativeError : 0);
     }
     connected_ = true;
@@ -243,7 +244,7 @@ void DriverConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, Request re
     if (endsConnection(records, settings_.context.family))
         lost_ = true;
     const Diagnostic* deciding = decidingRecord(records);
-    throw EOleException(withoutPassword(errorMessage(request, records, settings_.context), settings_.password),
+    throw EOleException(settings_.hidden.hide(errorMessage(request, records, settings_.context)),
                         deciding ? deciding->nativeError : 0, sql);
 }
 
@@ -287,7 +288,7 @@ void DriverConnection::refuseServerWarnings(const std::string& sql)
 
 void DriverConnection::refuse(const std::string& message, const std::string& sql) const
 {
-    throw EOleException(withoutPassword(message, settings_.password), 0, sql);
+    throw EOleException(settings_.hidden.hide(message), 0, sql);
 }
 
 void DriverConnection::lose(const std::string& sql)
