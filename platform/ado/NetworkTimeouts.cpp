@@ -23,8 +23,10 @@ std::chrono::seconds seconds(const ConnectionString& settings, std::string_view 
     if (text->empty() || text->front() == '+' || !core::parseNumber(*text, number) || number < 1
         || number > kMostSeconds)
         throw EOleException(ErrorKind::Setting,
-                            "The " + std::string(key) + " '" + *text + "' is not a number of seconds from 1 to "
-                                + std::to_string(kMostSeconds) + ".");
+                            settings.messageAbout(key,
+                                                  "The " + std::string(key) + " '" + *text
+                                                      + "' is not a number of seconds from 1 to "
+                                                      + std::to_string(kMostSeconds) + "."));
     return std::chrono::seconds(number);
 }
 

@@ -22,8 +22,10 @@ std::optional<std::size_t> readersSetting(const ConnectionString& settings)
     if (value->empty() || value->front() == '+' || !core::parseNumber(*value, readers) || readers < 1
         || readers > kMaxReaders)
         throw EOleException(ErrorKind::Setting,
-                            "The connection string's Readers is '" + *value + "'; it must be a whole number from 1 to "
-                                + std::to_string(kMaxReaders) + ".");
+                            settings.messageAbout("Readers",
+                                                  "The connection string's Readers is '" + *value
+                                                      + "'; it must be a whole number from 1 to "
+                                                      + std::to_string(kMaxReaders) + "."));
     return readers;
 }
 

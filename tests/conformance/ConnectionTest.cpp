@@ -49,13 +49,22 @@ TEST_P(Connection, BadSettingsAreRefusedWithTheirKind)
     for (const Case& c : cases) {
         if (c.onlyOverANetwork && isFile())
             continue;
-        connectTo(database->connectionString(c.setting));
+        // Before the password: a setting after it is never named (below).
+        connectTo(isFile() ? database->connectionString(c.setting)
+                           : std::string(c.setting) + ";" + database->connectionString());
         const auto failure = failureOf([&] { connection.Open(); });
         ASSERT_TRUE(failure) << c.setting;
         EXPECT_EQ(failure->kind(), ado::ErrorKind::Setting) << failure->what();
         EXPECT_EQ(std::string(failure->what()), c.message);
         EXPECT_FALSE(showsPassword(failure->what()));
     }
+    if (isFile())
+        return;
+    connectTo(database->connectionString("Connect Timeout=soon"));
+    const auto afterPassword = failureOf([&] { connection.Open(); });
+    ASSERT_TRUE(afterPassword);
+    EXPECT_EQ(afterPassword->kind(), ado::ErrorKind::Setting) << afterPassword->what();
+    EXPECT_EQ(std::string(afterPassword->what()).find("soon"), std::string::npos) << afterPassword->what();
 }
 
 // Once open, the connection string shows no password; a wrong one is refused

@@ -19,10 +19,10 @@ TEST(OdbcDriverSettings, EverySettingButTheProvidersOwnGoesToTheDriverAsWrittenI
     const auto settings = driverSettings(ConnectionString::parse(
         "Provider=ODBC;Driver={MariaDB Unicode};Server=db.example;Connect Timeout=5;PWD={se;cr}}et};"
         "Persist Security Info=False;Network Timeout=9;Socket=\" /tmp/a b \";INITSTMT='SET a=1;SET b=2';UID=u"));
-    EXPECT_EQ(settings.driverText,
+    EXPECT_EQ(settings.driverText.open().text(),
               "Driver={MariaDB Unicode};Server=db.example;PWD={se;cr}}et};"
               "Socket={ /tmp/a b };INITSTMT={SET a=1;SET b=2};UID=u");
-    EXPECT_EQ(settings.password, "se;cr}et");
+    EXPECT_EQ(settings.hidden.hide("the driver said se;cr}et and {se;cr}}et}"), "the driver said *** and ***");
     EXPECT_EQ(settings.timeouts.connect.count(), 5);
     EXPECT_EQ(settings.timeouts.network.count(), 9);
     EXPECT_EQ(settings.context.user, "u");
@@ -60,9 +60,6 @@ TEST(OdbcErrorText, LosesTheComponentTagsAndThePassword)
     EXPECT_EQ(ado::odbc::withoutComponentTags("[unixODBC][Driver Manager]Data source name not found"),
               "Data source name not found");
     EXPECT_EQ(ado::odbc::withoutComponentTags("no tags [here]"), "no tags [here]");
-    EXPECT_EQ(ado::odbc::withoutPassword("login 'secret' failed: secretsecret", "secret"),
-              "login '***' failed: ******");
-    EXPECT_EQ(ado::odbc::withoutPassword("a b c", "b"), "a b c") << "too short to tell from a word";
 }
 
 TEST(OdbcErrorText, ALostConnectionIsKnownByItsStateWhateverTheRequest)

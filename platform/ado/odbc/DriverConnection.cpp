@@ -66,7 +66,7 @@ void DriverConnection::connect()
 
     // The driver's sockets are the ones that appear while it connects.
     const std::set<ino_t> before = DriverSockets::openNow();
-    std::u16string text = toUtf16(settings_.driverText);
+    std::u16string text = toUtf16(settings_.driverText.open().text());
     SQLRETURN rc = SQL_ERROR;
     bool timedOut = false;
     {
@@ -76,6 +76,7 @@ void DriverConnection::connect()
                                SQL_DRIVER_NOPROMPT);
         timedOut = deadline.fired();
     }
+    wipe(text);
     if (timedOut || !SQL_SUCCEEDED(rc)) {
         const std::vector<Diagnostic> records = diagnosticsOf(SQL_HANDLE_DBC, connection_.get());
         if (SQL_SUCCEEDED(rc))
@@ -247,7 +248,7 @@ EOleException DriverConnection::failure(Request request, const std::vector<Diagn
                                         const std::string& sql) const
 {
     Failure verdict = errorMessage(request, records, settings_.context);
-    verdict.message = withoutPassword(verdict.message, settings_.password);
+    verdict.message = settings_.hidden.hide(verdict.message);
     const Diagnostic* deciding = decidingRecord(records);
     return EOleException(std::move(verdict), sql,
                          deciding ? EngineCode{deciding->nativeError, deciding->state} : EngineCode{});
@@ -294,7 +295,7 @@ void DriverConnection::refuseServerWarnings(const std::string& sql)
 
 void DriverConnection::refuse(ErrorKind kind, const std::string& message, const std::string& sql) const
 {
-    throw EOleException(kind, withoutPassword(message, settings_.password), sql);
+    throw EOleException(kind, settings_.hidden.hide(message), sql);
 }
 
 void DriverConnection::lose(const std::string& sql)

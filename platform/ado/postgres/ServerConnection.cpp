@@ -59,9 +59,10 @@ ServerConnection::ServerConnection(ConnectParameters parameters, OnSilence onSil
 
 void ServerConnection::connect()
 {
-    const auto keywords = parameters_.keywords();
-    const auto values = parameters_.values();
-    connection_.reset(PQconnectStartParams(keywords.data(), values.data(), 0));
+    {
+        const auto arrays = parameters_.arrays();
+        connection_.reset(PQconnectStartParams(arrays.keywords(), arrays.values(), 0));
+    }
     if (!connection_)
         throw EOleException(ErrorKind::Resources, "Out of memory while connecting to the database server.");
     PGconn* connection = connection_.get();
@@ -98,21 +99,23 @@ void ServerConnection::connect()
 void ServerConnection::describe()
 {
     PGconn* connection = connection_.get();
-    database_ = std::string(orEmpty(PQhost(connection))) + ":" + orEmpty(PQport(connection)) + "/"
-        + orEmpty(PQdb(connection));
+    database_ = parameters_.hidden().hide(std::string(orEmpty(PQhost(connection))) + ":" + orEmpty(PQport(connection))
+                                          + "/" + orEmpty(PQdb(connection)));
 }
 
 void ServerConnection::failToConnect() const
 {
     PGconn* connection = connection_.get();
+    const HiddenTexts& hidden = parameters_.hidden();
     const std::string named = "The database '" + database_ + "'";
-    const std::string user = orEmpty(PQuser(connection));
+    const std::string user = hidden.hide(orEmpty(PQuser(connection)));
     if (PQconnectionNeedsPassword(connection))
         throw EOleException(ErrorKind::LoginRefused, named + " needs a password for user '" + user + "'.");
     std::string_view state;
     std::string_view message;
     if (serverErrorIn(orEmpty(PQerrorMessage(connection)), state, message))
-        throw EOleException(errorMessage(Request::Connect, state, message, database_, user), {}, {0, state});
+        throw EOleException(hidden.hide(errorMessage(Request::Connect, state, message, database_, user)), {},
+                            {0, state});
     throw EOleException(ErrorKind::Unreachable, named + " cannot be reached: no server answers at that address.");
 }
 
@@ -227,8 +230,9 @@ void ServerConnection::fail(const PGresult* result, Request request, const std::
         const std::string_view text = orEmpty(PQerrorMessage(connection));
         reason = text.substr(0, text.find('\n'));
     }
-    throw EOleException(errorMessage(request, orEmpty(state), reason, database_, orEmpty(PQuser(connection))), sql,
-                        {0, orEmpty(state)});
+    throw EOleException(parameters_.hidden().hide(
+                            errorMessage(request, orEmpty(state), reason, database_, orEmpty(PQuser(connection)))),
+                        sql, {0, orEmpty(state)});
 }
 
 } // namespace ado::postgres

@@ -12,6 +12,9 @@ namespace ado::sqlite {
 std::unique_ptr<ProviderSession> SqliteProvider::open(const ConnectionString& settings)
 {
     const std::optional<std::size_t> readers = readersSetting(settings);
+    // Every message of the file names it, so it cannot be given where nothing is shown.
+    if (settings.isHidden("Data Source"))
+        throw EOleException(ErrorKind::Setting, ConnectionString::kHiddenSettingMessage);
     const std::string source = settings.value("Data Source").value_or("");
     if (source.empty())
         throw EOleException(ErrorKind::Setting, "The connection string names no database file (Data Source).");
