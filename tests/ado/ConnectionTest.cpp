@@ -232,6 +232,23 @@ TEST_F(ConnectionTest, PersistSecurityInfoOtherThanTrueOrFalseIsRefused)
     EXPECT_FALSE(connection.Connected());
 }
 
+TEST_F(ConnectionTest, AFileNameOfEveryKindOfCharacterReachesTheEngineExactly)
+{
+    createDatabase("create table t(a text);");
+    const std::filesystem::path odd = file().parent_path() / "a}b;c=d \"e\" 'f' {g} h}.mdb";
+    std::filesystem::copy_file(file(), odd);
+    for (const std::string& source : {"\"" + file().parent_path().string() + "/a}b;c=d \"\"e\"\" 'f' {g} h}.mdb\"",
+                                      "'" + file().parent_path().string() + "/a}b;c=d \"e\" ''f'' {g} h}.mdb'"}) {
+        ado::TADOConnection connection;
+        connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + source);
+        ado::TADOQuery query;
+        query.SetConnection(&connection);
+        query.SQL().Add("select name from sqlite_master");
+        EXPECT_NO_THROW(query.Open()) << source;
+        EXPECT_EQ(query.Fields(0).AsString(), "t") << source;
+    }
+}
+
 TEST_F(ConnectionTest, NoSettingAfterThePasswordIsNamedInAMessage)
 {
     createDatabase("create table t(a text);");

@@ -1,6 +1,8 @@
 #include "EnvironmentVariable.h"
 #include "OdbcFixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 using odbctest::Backend;
@@ -114,6 +116,27 @@ TEST_P(OdbcConnection, FaultsAreClearAndNeverShowThePassword)
         EXPECT_EQ(message.find("4711"), std::string::npos) << c.fault;
         EXPECT_FALSE(failing.Connected()) << c.fault;
     }
+}
+
+TEST_P(OdbcConnection, APasswordOfEveryKindOfCharacterReachesTheDriverExactly)
+{
+    // ';' '=' quotes, blanks and braces, a '}' last: quoted in the connection string, braced for the driver.
+    const std::string user = "odd_" + std::to_string(::getpid());
+    const std::string literal = "'a}b;c=d \"e\" ''f'' {g} h}'";
+    if (onMariaDB()) {
+        database.exec("create user '" + user + "'@'localhost' identified by " + literal);
+        database.exec("grant all on `" + database.name() + "`.* to '" + user + "'@'localhost'");
+    } else
+        database.exec("create role " + user + " login password " + literal);
+    const std::string here = server() + ";Database=" + database.name() + ";UID=" + user;
+    for (const std::string& pwd : {std::string("\"a}b;c=d \"\"e\"\" 'f' {g} h}\""),
+                                   std::string("{a}}b;c=d \"e\" 'f' {g}} h}}}")}) {
+        ado::TADOConnection odd;
+        odd.SetConnectionString(here + ";PWD=" + pwd);
+        EXPECT_NO_THROW(odd.Open()) << pwd;
+        EXPECT_TRUE(odd.Connected()) << pwd;
+    }
+    database.exec(onMariaDB() ? "drop user '" + user + "'@'localhost'" : "drop role " + user);
 }
 
 TEST_P(OdbcConnection, AFailedOpenTriesAgainNextTime)

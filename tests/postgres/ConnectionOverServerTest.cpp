@@ -1,6 +1,8 @@
 #include "EnvironmentVariable.h"
 #include "ProviderFixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 using pgtest::errorOf;
@@ -95,6 +97,19 @@ TEST_F(ConnectionOverServer, FaultsAreClearAndNeverShowThePassword)
         EXPECT_EQ(message.find("4711"), std::string::npos) << c.fault;
         EXPECT_FALSE(failing.Connected()) << c.fault;
     }
+}
+
+TEST_F(ConnectionOverServer, APasswordOfEveryKindOfCharacterReachesTheServerExactly)
+{
+    const std::string role = "odd_" + std::to_string(::getpid());
+    database.direct().exec("create role " + role + " login password 'a}b;c=d \"e\" ''f'' {g} h}'");
+    ado::TADOConnection odd;
+    odd.SetConnectionString("Provider=PostgreSQL;Data Source=" + folder() + ";Initial Catalog=" + database.name()
+                            + ";User ID=" + role + ";Password=\"a}b;c=d \"\"e\"\" 'f' {g} h}\"");
+    EXPECT_NO_THROW(odd.Open());
+    EXPECT_TRUE(odd.Connected());
+    odd.Close();
+    database.direct().exec("drop role " + role);
 }
 
 TEST_F(ConnectionOverServer, AFailedOpenTriesAgainNextTime)
