@@ -82,7 +82,7 @@ std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)
 // one check for room for the whole row.
 void Cursor::writeTextRow(ds::PacketWriter& writer) const
 {
-    const std::size_t bytes = findTexts(statement_.get(), rowTexts_, floatTexts_, nullptr, [](std::size_t) { throw; });
+    const std::size_t bytes = findTexts(statement_.get(), rowTexts_, floatTexts_, nullptr);
     ado::writeTextRow(writer, rowTexts_, bytes);
 }
 

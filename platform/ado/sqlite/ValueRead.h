@@ -76,11 +76,9 @@ void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, S
 
 // A row of texts is written in two passes: its values found first (`texts`, no
 // data for a null; a float's text in `floatTexts`), then written in one go with
-// one check for room. A value that cannot be read goes to `failed(column)` from
-// within its catch block: rethrown, or kept as a null. Returns the texts' bytes.
-template <class Failed>
-std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& texts,
-                      std::vector<std::string>& floatTexts, const char* sql, Failed&& failed)
+// one check for room. A value that cannot be read throws. Returns the texts' bytes.
+inline std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& texts,
+                             std::vector<std::string>& floatTexts, const char* sql)
 {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -88,13 +86,8 @@ std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& te
         const int storage = sqlite3_value_type(value);
         std::string_view& text = texts[i];
         text = {};
-        if (storage != SQLITE_NULL) {
-            try {
-                text = storedText(statement, int(i), value, storage, floatTexts[i], sql);
-            } catch (const EOleException&) {
-                failed(i);
-            }
-        }
+        if (storage != SQLITE_NULL)
+            text = storedText(statement, int(i), value, storage, floatTexts[i], sql);
         bytes += text.size();
     }
     return bytes;
