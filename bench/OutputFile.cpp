@@ -195,8 +195,7 @@ void writeOutputFile(const std::filesystem::path& file, const std::string& what,
     TemporaryOutput temporary(file, folder, name, fail);
     if (const int error = temporary.write(bytes, mode))
         fail(std::strerror(error));
-    // Checked again at the last moment: another user may have put a link there meanwhile.
-    replaceableEntry(folder, name, fail);
+    // Whatever another user may have put at the path since, the move replaces it unread.
     if (const int error = temporary.moveOnto(name))
         fail(std::strerror(error));
 }

@@ -55,6 +55,8 @@ protected:
 // user in a shared temporary folder, with db1.mdb in it a link to a file of the user's.
 TEST_F(FillCostToolTest, WorksInAFolderOfItsOwnWhateverAnotherUserMadeInTheTemporaryFolder)
 {
+    if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "root needs setpriv (util-linux) to plant the folder as another user";
     fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
     std::ofstream(work / "mine.mdb") << "mine";
     // As root the folder is planted by nobody; a plain user plants it as itself, which the
@@ -72,6 +74,9 @@ TEST_F(FillCostToolTest, WorksInAFolderOfItsOwnWhateverAnotherUserMadeInTheTempo
     const std::vector<std::string> left = namesIn(temporary);
     ASSERT_EQ(left.size(), 1u) << "the tool's own folder is removed, the planted one left alone";
     EXPECT_EQ(namesIn(temporary / left[0]), (std::vector<std::string>{"db1.mdb", "master.mdb"}));
+    struct stat planted {};
+    ASSERT_EQ(::stat((temporary / left[0]).c_str(), &planted), 0);
+    EXPECT_EQ(planted.st_uid, ::geteuid() == 0 ? 65534u : ::geteuid());
 }
 
 struct FolderCase {

@@ -91,64 +91,81 @@ TEST_F(OutputFileTest, LinkOfTheUsersOwnIsReplacedNotFollowed)
     EXPECT_EQ(testsupport::readWholeFile(work / "elsewhere.png"), "kept");
 }
 
-struct AnotherUsersEntry {
+constexpr uid_t kRoot = 0;
+constexpr uid_t kNobody = 65534;
+
+enum class Refusal { None, Link, File };
+
+// An entry at the path and its folder, of root or of nobody, and who writes there.
+struct OwnersCase {
     std::string name;
-    bool link; // else a file of theirs that anyone may write
+    bool link; // to a file of root's; else a file anyone may write
+    uid_t entryOwner;
+    uid_t folderOwner;
+    bool sticky; // the folder lets only a file's owner, the folder's and root replace it
+    User writer;
+    Refusal refusal;
 };
 
-class OutputFileOfAnotherUserTest : public OutputFileTest, public ::testing::WithParamInterface<AnotherUsersEntry> {};
+class OutputFileOwnersTest : public OutputFileTest, public ::testing::WithParamInterface<OwnersCase> {};
 
-// What another user has at the path in a shared folder, refused alike before measuring and
-// when written: by root (the entry nobody's) and by a plain user, nobody (the entry root's).
-TEST_P(OutputFileOfAnotherUserTest, IsRefusedByTheCheckAndTheWriteAlike)
+// The check before measuring and the write say the same, and a refused entry is left as it was.
+TEST_P(OutputFileOwnersTest, CheckAndWriteAgreeOnWhoMayReplaceWhat)
 {
     if (!adotest::canActAs(User::Root))
-        GTEST_SKIP() << "only root can give an entry to another user and act as a plain user";
-    const AnotherUsersEntry& c = GetParam();
+        GTEST_SKIP() << "only root can hand an entry to another user and act as a plain user";
+    const OwnersCase& c = GetParam();
+    const fs::path folder = work / "folder";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all | (c.sticky ? fs::perms::sticky_bit : fs::perms::none));
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
     writeFile(work / "mine.png", "mine");
-    const fs::path plot = shared / "plot.png";
-    // Planted by the other user, a real one: nobody for root's check, root for nobody's.
-    const auto plant = [&](uid_t owner) {
-        if (c.link) {
-            fs::create_symlink(work / "mine.png", plot);
-        } else {
-            writeFile(plot, "theirs");
-            ASSERT_EQ(::chmod(plot.c_str(), 0666), 0);
-        }
-        ASSERT_EQ(::lchown(plot.c_str(), owner, owner), 0);
-    };
-    const std::string linkRefused = "cannot write the plot to '" + plot.string() + "': it is a link of another user";
-    const std::string fileRefused = "cannot write the plot to '" + plot.string()
-        + "': it belongs to another user, and the folder lets only a file's owner replace it";
-
-    plant(65534);
-    const std::string rootCheck = failureOf([&] { bench::checkOutputFile(plot, "the plot"); });
-    const std::string rootWrite = failureOf([&] { bench::writeOutputFile(plot, "the plot", "new"); });
-    EXPECT_EQ(rootCheck, c.link ? linkRefused : "") << "root may replace any file";
-    EXPECT_EQ(rootWrite, rootCheck);
+    const fs::path plot = folder / "plot.png";
     if (c.link) {
-        EXPECT_TRUE(fs::is_symlink(plot));
-        EXPECT_EQ(namesInShared(), std::vector<std::string>{"plot.png"}) << "no file is left beside it";
+        fs::create_symlink(work / "mine.png", plot);
+    } else {
+        writeFile(plot, "theirs");
+        ASSERT_EQ(::chmod(plot.c_str(), 0666), 0);
     }
-    fs::remove(plot);
+    ASSERT_EQ(::lchown(plot.c_str(), c.entryOwner, c.entryOwner), 0);
 
-    plant(0);
-    const std::string plainCheck
-        = adotest::runAs(User::Plain, [&] { return failureOf([&] { bench::checkOutputFile(plot, "the plot"); }); });
-    const std::string plainWrite = adotest::runAs(
-        User::Plain, [&] { return failureOf([&] { bench::writeOutputFile(plot, "the plot", "new"); }); });
-    EXPECT_EQ(plainCheck, c.link ? linkRefused : fileRefused);
-    EXPECT_EQ(plainWrite, plainCheck);
-    EXPECT_EQ(namesInShared(), std::vector<std::string>{"plot.png"}) << "no file is left beside it";
+    const std::string check
+        = adotest::runAs(c.writer, [&] { return failureOf([&] { bench::checkOutputFile(plot, "the plot"); }); });
+    const std::string write
+        = adotest::runAs(c.writer, [&] { return failureOf([&] { bench::writeOutputFile(plot, "the plot", "new"); }); });
+
+    const std::string refused = "cannot write the plot to '" + plot.string() + "': ";
+    const std::string expected = c.refusal == Refusal::Link ? refused + "it is a link of another user"
+        : c.refusal == Refusal::File
+        ? refused + "it belongs to another user, and the folder lets only a file's owner replace it"
+        : "";
+    EXPECT_EQ(check, expected);
+    EXPECT_EQ(write, expected);
+    EXPECT_EQ(fs::is_symlink(plot), c.link && c.refusal != Refusal::None);
+    EXPECT_EQ(testsupport::readWholeFile(plot), c.refusal == Refusal::None ? "new" : c.link ? "mine" : "theirs");
     EXPECT_EQ(testsupport::readWholeFile(work / "mine.png"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "no file is left beside it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, OutputFileOfAnotherUserTest,
-                         ::testing::Values(AnotherUsersEntry{"a link", true},
-                                           AnotherUsersEntry{"a file anyone may write", false}),
-                         [](const auto& info) { return testsupport::caseName(info.index, info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Owners, OutputFileOwnersTest,
+    ::testing::Values(OwnersCase{"root at nobodys link", true, kNobody, kRoot, true, User::Root, Refusal::Link},
+                      OwnersCase{"nobody at roots link", true, kRoot, kRoot, true, User::Plain, Refusal::Link},
+                      OwnersCase{"nobody at its own link", true, kNobody, kRoot, true, User::Plain, Refusal::None},
+                      OwnersCase{"root at nobodys file in nobodys shared folder", false, kNobody, kNobody, true,
+                                 User::Root, Refusal::None},
+                      OwnersCase{"nobody at roots file in roots shared folder", false, kRoot, kRoot, true, User::Plain,
+                                 Refusal::File},
+                      OwnersCase{"nobody at its own file in roots shared folder", false, kNobody, kRoot, true,
+                                 User::Plain, Refusal::None},
+                      OwnersCase{"nobody at roots file in its own shared folder", false, kRoot, kNobody, true,
+                                 User::Plain, Refusal::None},
+                      OwnersCase{"nobody at roots file in a folder not shared", false, kRoot, kRoot, false, User::Plain,
+                                 Refusal::None}),
+    [](const auto& info) { return testsupport::caseName(info.index, info.param.name); });
 
-// Another user's link that appears between the check and the move is refused all the same.
+// Another user's link that appears between the check before measuring and the write is
+// refused all the same.
 TEST_F(OutputFileTest, LinkPlantedAfterTheCheckIsRefusedByTheWrite)
 {
     if (!adotest::canActAs(User::Root))
