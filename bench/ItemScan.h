@@ -1,5 +1,6 @@
 #pragma once
 #include "DatabaseScan.h"
+#include "FileParallelScan.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,10 @@ public:
     virtual std::optional<std::string> serverVersion() const { return std::nullopt; }
     // The ODBC driver read through, its file and version; none for the other providers.
     virtual std::optional<std::string> driver() const { return std::nullopt; }
+    // The same read by `readers` connections at once over the ranges a load with
+    // as many readers reads, under one snapshot: the limit of reading in parts.
+    // None where the database is read by one connection only.
+    virtual std::optional<ScanResult> runInParallel(std::size_t) { return std::nullopt; }
 };
 
 // scanItems on a database file.
@@ -30,6 +35,10 @@ public:
     {
     }
     ScanResult run() override { return scanItems(file_, shown_); }
+    std::optional<ScanResult> runInParallel(std::size_t readers) override
+    {
+        return scanItemsInParallel(file_, shown_, readers);
+    }
     std::string mode() const override { return "sqlite3_step"; }
 
 private:

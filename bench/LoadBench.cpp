@@ -174,6 +174,17 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
                     readWith(oneReader, given, 1);
             }
 
+            if (inParts && result.readers > 1) {
+                step = "the parallel scan";
+                progress("parallel scan" + run);
+                std::optional<ScanResult> inParallel;
+                const double seconds = timed([&] { inParallel = scan.runInParallel(result.readers); });
+                if (inParallel) {
+                    result.parallelScan.values.push_back(seconds);
+                    checkBrought(step, shown, "rows", inParallel->rows, scanned.rows);
+                }
+            }
+
             step = "the bulk load (查詢 New)";
             progress("bulk load" + run);
             result.bulk.values.push_back(timed([&] { form->Button5->Click(); }));

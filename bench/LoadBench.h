@@ -35,6 +35,9 @@ struct DatabaseResult {
     std::uint64_t payloadBytes = 0;
     std::size_t readers = 1; // connections the loads read with (the provider's choice unless given)
     Samples scan;
+    // The same read by the loads' readers at once over their ranges; empty where
+    // the database is read by one connection, or the loads read with one.
+    Samples parallelScan;
     Samples bulk;
     Samples rowByRow;
     Samples bulkOneReader; // the same loads read by one connection

@@ -36,6 +36,7 @@ struct PlottedLoad {
 // Colours that stay apart for every kind of colour vision.
 const PlottedLoad kPlottedLoads[] = {
     {"scan (the database's own read)", &DatabaseResult::scan, QColor(0x22, 0x22, 0x22)},
+    {"parallel scan (the same, by the loads' readers)", &DatabaseResult::parallelScan, QColor(0x00, 0x9e, 0x73)},
     {"bulk load", &DatabaseResult::bulk, QColor(0x00, 0x72, 0xb2)},
     {"row-by-row load", &DatabaseResult::rowByRow, QColor(0xd5, 0x5e, 0x00)},
     {"bulk, 1 reader", &DatabaseResult::bulkOneReader, QColor(0x56, 0xb4, 0xe9)},

@@ -125,17 +125,19 @@ Table readersTable(const BenchReport& report)
     table.header = {"shape",
                     "rows",
                     "readers",
+                    "parallel scan s",
                     "bulk 1 reader s",
                     "rbr 1 reader s",
-                    "bulk/scan",
-                    "rbr/scan",
+                    "bulk/pscan",
+                    "rbr/pscan",
                     "bulk 1 reader/scan",
                     "rbr 1 reader/scan"};
     for (const DatabaseResult& r : report.results)
         table.rows.push_back({shapeLabel(r), std::to_string(r.rows), std::to_string(r.readers),
+                              r.parallelScan.values.empty() ? std::string("-") : spread(r.parallelScan, 1, "%.4f"),
                               spread(r.bulkOneReader, 1, "%.4f"), spread(r.rowByRowOneReader, 1, "%.4f"),
-                              shownRatio(ratio(r.bulk.median(), r.scan.median())),
-                              shownRatio(ratio(r.rowByRow.median(), r.scan.median())),
+                              shownRatio(ratio(r.bulk.median(), r.parallelScan.median())),
+                              shownRatio(ratio(r.rowByRow.median(), r.parallelScan.median())),
                               shownRatio(ratio(r.bulkOneReader.median(), r.scan.median())),
                               shownRatio(ratio(r.rowByRowOneReader.median(), r.scan.median()))});
     return table;
@@ -220,6 +222,11 @@ std::string givenDatabases(const BenchReport& report)
     }
     for (const std::string& mode : modes)
         lines += "scan (" + mode + "): " + scanModeText(mode) + "\n";
+    if (std::any_of(report.results.begin(), report.results.end(),
+                    [](const DatabaseResult& r) { return !r.parallelScan.values.empty(); }))
+        lines += "parallel scan (pscan): the same read by the loads' readers at once, over the ranges the loads"
+                 " read, under one snapshot\n  (a file: a connection a reader over rowid ranges; PostgreSQL: binary"
+                 " COPY over block ranges), nothing kept\n";
     return lines;
 }
 
@@ -365,7 +372,13 @@ void printJson(std::ostream& out, const BenchReport& report)
             << (r.serverVersion ? jsonString(*r.serverVersion) : std::string("null")) << ", \"odbc_driver\": "
             << (r.driver ? jsonString(*r.driver) : std::string("null")) << ", \"rows\": " << r.rows
             << ", \"payload_bytes\": " << r.payloadBytes << ", " << jsonFigure("scan", r.scan, r.rows) << ", "
-            << "\"readers\": " << r.readers << ", " << jsonFigure("bulk", r.bulk, r.rows) << ", "
+            << "\"readers\": " << r.readers << ", "
+            << (r.parallelScan.values.empty() ? std::string("\"parallel_scan_seconds\": null")
+                                              : jsonFigure("parallel_scan", r.parallelScan, r.rows))
+            << ", \"bulk_vs_parallel_scan\": " << jsonRatio(ratio(r.bulk.median(), r.parallelScan.median()))
+            << ", \"row_by_row_vs_parallel_scan\": "
+            << jsonRatio(ratio(r.rowByRow.median(), r.parallelScan.median())) << ", "
+            << jsonFigure("bulk", r.bulk, r.rows) << ", "
             << jsonFigure("row_by_row", r.rowByRow, r.rows) << ", "
             << jsonFigure("bulk_one_reader", r.bulkOneReader, r.rows) << ", "
             << jsonFigure("row_by_row_one_reader", r.rowByRowOneReader, r.rows)

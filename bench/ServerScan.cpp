@@ -11,7 +11,8 @@ using ado::postgres::Request;
 using ado::postgres::ResultHandle;
 
 ServerScan::ServerScan(const ado::ConnectionString& settings)
-    : connection_(std::make_unique<ado::postgres::ServerConnection>(ado::postgres::ConnectParameters(settings)))
+    : connection_(std::make_unique<ado::postgres::ServerConnection>(ado::postgres::ConnectParameters(settings))),
+      parallel_(settings)
 {
 }
 

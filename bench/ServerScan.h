@@ -1,5 +1,6 @@
 #pragma once
 #include "ItemScan.h"
+#include "ServerParallelScan.h"
 
 #include "ado/ConnectionString.h"
 #include "ado/postgres/ServerConnection.h"
@@ -24,9 +25,11 @@ public:
     std::string mode() const override { return "libpq single-row"; }
     std::optional<std::string> serverName() const override { return "PostgreSQL"; }
     std::optional<std::string> serverVersion() const override;
+    std::optional<ScanResult> runInParallel(std::size_t readers) override { return parallel_.run(readers); }
 
 private:
     std::unique_ptr<ado::postgres::ServerConnection> connection_;
+    ServerParallelScan parallel_;
 };
 
 } // namespace bench

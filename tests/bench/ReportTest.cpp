@@ -226,9 +226,10 @@ TEST_F(BenchSpread, TablesShowEachMedianWithItsMinAndMax)
                                         "(0.0100-0.0500)", "0.7000", "(0.6000-0.8000)", "250.000", "30.000",
                                         "700.000", "0.12", "2.80"}))
         << table;
+    // No parallel scan measured: neither its time nor a ratio to it.
     EXPECT_EQ(lineAfter(table, "bulk 1 reader s"),
-              (std::vector<std::string>{"item-master", "1000", "3", "0.0800", "(0.0700-0.0900)", "0.6000",
-                                        "(0.2000-1.0000)", "0.12", "2.80", "0.32", "2.40"}))
+              (std::vector<std::string>{"item-master", "1000", "3", "-", "0.0800", "(0.0700-0.0900)", "0.6000",
+                                        "(0.2000-1.0000)", "-", "-", "0.32", "2.40"}))
         << table;
     const std::vector<std::string> memory = lineAfter(table, "paint ms");
     ASSERT_GE(memory.size(), 4u) << table;
@@ -242,6 +243,41 @@ TEST_F(BenchSpread, TablesShowEachMedianWithItsMinAndMax)
                                   "0.7000 (0.6000-0.8000) | 250.000 | 30.000 | 700.000 | 0.12 | 2.80 |\n"),
               std::string::npos)
         << markdown.str();
+}
+
+// The loads against the same read by their readers at once, in the tables and the JSON,
+// and null in the JSON where it was not measured.
+TEST_F(BenchSpread, TheParallelScanIsShownWithTheLoadsAgainstIt)
+{
+    bench::DatabaseResult& r = report.results.front();
+    {
+        std::ostringstream json;
+        bench::printJson(json, report);
+        const QJsonObject result
+            = QJsonDocument::fromJson(QByteArray::fromStdString(json.str())).object()["results"].toArray()[0].toObject();
+        for (const char* key : {"parallel_scan_seconds", "bulk_vs_parallel_scan", "row_by_row_vs_parallel_scan"}) {
+            ASSERT_TRUE(result.contains(key)) << key;
+            EXPECT_TRUE(result[key].isNull()) << key;
+        }
+    }
+    r.parallelScan.values = {0.02, 0.01, 0.06};
+    std::ostringstream out;
+    bench::printTable(out, report);
+    EXPECT_EQ(lineAfter(out.str(), "bulk 1 reader s"),
+              (std::vector<std::string>{"item-master", "1000", "3", "0.0200", "(0.0100-0.0600)", "0.0800",
+                                        "(0.0700-0.0900)", "0.6000", "(0.2000-1.0000)", "1.50", "35.00", "0.32",
+                                        "2.40"}))
+        << out.str();
+    EXPECT_NE(out.str().find("parallel scan (pscan): "), std::string::npos) << out.str();
+
+    std::ostringstream json;
+    bench::printJson(json, report);
+    const QJsonObject result
+        = QJsonDocument::fromJson(QByteArray::fromStdString(json.str())).object()["results"].toArray()[0].toObject();
+    EXPECT_NEAR(result["parallel_scan_seconds"].toDouble(), 0.02, 1e-9);
+    EXPECT_NEAR(result["parallel_scan_seconds_max"].toDouble(), 0.06, 1e-9);
+    EXPECT_NEAR(result["bulk_vs_parallel_scan"].toDouble(), 1.5, 1e-4);
+    EXPECT_NEAR(result["row_by_row_vs_parallel_scan"].toDouble(), 35.0, 1e-4);
 }
 
 TEST_F(BenchSpread, JsonGivesEveryFiguresMedianMinMaxPerRowAndSamples)

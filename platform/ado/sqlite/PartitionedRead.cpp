@@ -21,12 +21,6 @@ constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
 constexpr std::size_t kPartsPerReader = 4;
 constexpr std::size_t kMaxParts = 4096;
 
-std::size_t partCount(std::size_t readers, std::uint64_t bytes)
-{
-    const std::uint64_t bySize = bytes / kPartBytes + 1;
-    return std::size_t(
-        std::clamp<std::uint64_t>(std::max<std::uint64_t>(readers * kPartsPerReader, bySize), 1, kMaxParts));
-}
 
 StatementHandle prepare(const Database& reader, std::string_view sql)
 {
@@ -83,6 +77,13 @@ std::unique_ptr<ProviderCursor> readByOne(std::unique_ptr<Database> connection, 
 }
 
 } // namespace
+
+std::size_t partCount(std::size_t readers, std::uint64_t bytes)
+{
+    const std::uint64_t bySize = bytes / kPartBytes + 1;
+    return std::size_t(
+        std::clamp<std::uint64_t>(std::max<std::uint64_t>(readers * kPartsPerReader, bySize), 1, kMaxParts));
+}
 
 std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_stmt* statement, std::string_view sql,
                                             std::optional<std::size_t> readers,

@@ -1,0 +1,163 @@
+#include "ServerParallelScan.h"
+
+#include "BenchError.h"
+
+#include "ado/postgres/Handles.h"
+#include "data/ItemQuery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace bench {
+namespace {
+
+using ado::postgres::Request;
+using ado::postgres::ResultHandle;
+using ado::postgres::ServerConnection;
+
+// Parts of about this much, several a reader, as the provider's readers take them.
+constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
+constexpr std::uint64_t kPartsPerReader = 4;
+
+// Runs `sql` and returns its one result, which must be `expected`.
+ResultHandle runOne(ServerConnection& connection, const std::string& sql, ExecStatusType expected)
+{
+    connection.send(Request::Query, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()) != 0; });
+    ResultHandle result = connection.onlyResult(sql);
+    if (PQresultStatus(result.get()) != expected)
+        connection.fail(result.get(), Request::Query, sql);
+    return result;
+}
+
+std::uint32_t bigEndian32(const char* in)
+{
+    std::uint32_t value;
+    std::memcpy(&value, in, 4);
+    return __builtin_bswap32(value);
+}
+
+struct Counts {
+    std::size_t rows = 0;
+    std::uint64_t payload = 0;
+    std::uintptr_t touched = 0;
+};
+
+// One chunk of COPY's binary format: whole rows, the first chunk after the file's header.
+void countRows(const char* at, const char* end, bool first, Counts& counts)
+{
+    if (first)
+        at += 19; // signature, flags and the header extension's length (0)
+    while (at + 2 <= end) {
+        const auto fields = std::int16_t(std::uint16_t(std::uint8_t(at[0]) << 8 | std::uint8_t(at[1])));
+        at += 2;
+        if (fields < 0)
+            return; // the trailer
+        for (int f = 0; f < fields; ++f) {
+            const auto length = std::int32_t(bigEndian32(at));
+            at += 4;
+            if (length < 0)
+                continue;
+            counts.payload += std::uint64_t(length);
+            counts.touched += length > 0 ? std::uint8_t(at[0]) : 0;
+            at += length;
+        }
+        ++counts.rows;
+    }
+}
+
+void copyOut(ServerConnection& connection, const std::string& sql, Counts& counts)
+{
+    runOne(connection, sql, PGRES_COPY_OUT);
+    PGconn* c = connection.handle();
+    bool first = true;
+    for (;;) {
+        char* chunk = nullptr;
+        const int bytes = PQgetCopyData(c, &chunk, 1);
+        if (bytes > 0) {
+            countRows(chunk, chunk + bytes, first, counts);
+            first = false;
+            PQfreemem(chunk);
+        } else if (bytes == 0) {
+            connection.await(false, sql);
+        } else {
+            break;
+        }
+    }
+    ResultHandle last;
+    while (ResultHandle result = connection.nextResult(sql))
+        last = std::move(result);
+    if (PQresultStatus(last.get()) != PGRES_COMMAND_OK)
+        connection.fail(last.get(), Request::Query, sql);
+}
+
+} // namespace
+
+ScanResult ServerParallelScan::run(std::size_t readers)
+{
+    while (connections_.size() < readers)
+        connections_.push_back(
+            std::make_unique<ServerConnection>(ado::postgres::ConnectParameters(settings_)));
+    for (std::size_t i = 0; i < readers; ++i)
+        connections_[i]->readyForStatement();
+
+    ServerConnection& first = *connections_.front();
+    runOne(first, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", PGRES_COMMAND_OK);
+    const ResultHandle snapshot = runOne(first, "SELECT pg_export_snapshot(), pg_relation_size('bas_item_master'),"
+                                             " current_setting('block_size')::bigint", PGRES_TUPLES_OK);
+    const std::string snapshotId = PQgetvalue(snapshot.get(), 0, 0);
+    const std::uint64_t tableBytes = std::stoull(PQgetvalue(snapshot.get(), 0, 1));
+    const std::uint64_t blockBytes = std::stoull(PQgetvalue(snapshot.get(), 0, 2));
+    for (std::size_t i = 1; i < readers; ++i) {
+        runOne(*connections_[i], "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", PGRES_COMMAND_OK);
+        runOne(*connections_[i], "SET TRANSACTION SNAPSHOT '" + snapshotId + "'", PGRES_COMMAND_OK);
+    }
+
+    const std::uint64_t blocks = std::max<std::uint64_t>(tableBytes / blockBytes, 1);
+    const std::uint64_t parts
+        = std::min(blocks, std::max<std::uint64_t>(readers * kPartsPerReader, tableBytes / kPartBytes + 1));
+    std::vector<std::string> statements;
+    for (std::uint64_t part = 0; part < parts; ++part) {
+        const std::uint64_t from = blocks * part / parts;
+        const std::uint64_t to = blocks * (part + 1) / parts;
+        std::string where = " WHERE ctid >= '(" + std::to_string(from) + ",0)'";
+        if (part + 1 < parts) // the last is open, for blocks added since
+            where += " AND ctid < '(" + std::to_string(to) + ",0)'";
+        statements.push_back("COPY (" + std::string(data::kItemQuery) + where + ") TO STDOUT (FORMAT binary)");
+    }
+
+    std::atomic<std::size_t> nextPart{0};
+    std::mutex lock;
+    Counts total;
+    std::exception_ptr failure;
+    const auto read = [&](ServerConnection& connection) {
+        Counts counts;
+        try {
+            for (std::size_t part; (part = nextPart++) < statements.size();)
+                copyOut(connection, statements[part], counts);
+            runOne(connection, "COMMIT", PGRES_COMMAND_OK);
+        } catch (...) {
+            nextPart = statements.size();
+            const std::lock_guard guard(lock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+        const std::lock_guard guard(lock);
+        total.rows += counts.rows;
+        total.payload += counts.payload;
+        total.touched += counts.touched;
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < readers; ++i)
+            threads.emplace_back(read, std::ref(*connections_[i]));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return {total.rows, total.payload + (total.touched == std::uintptr_t(-1) ? 1 : 0)};
+}
+
+} // namespace bench
