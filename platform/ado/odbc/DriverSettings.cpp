@@ -1,5 +1,7 @@
 #include "DriverSettings.h"
 
+#include "LockWaitSetting.h"
+
 #include "core/AsciiCase.h"
 
 #include <initializer_list>
@@ -104,6 +106,8 @@ DriverSettings driverSettings(const ConnectionString& settings)
         if (ConnectionString::isPasswordKey(key))
             result.password = unbraced(value);
     }
+    if (const std::string lockWait = LockWaitSetting::of(settings); !lockWait.empty())
+        result.driverText += (result.driverText.empty() ? "" : ";") + lockWait;
     ErrorContext& context = result.context;
     context.dataSourceName = firstOf(settings, {"DSN"});
     context.driverName = firstOf(settings, {"Driver"});

@@ -13,7 +13,8 @@ namespace ado::odbc {
 struct DriverSettings {
     // Every setting but Provider, Persist Security Info and the two timeouts, for
     // SQLDriverConnect: in the order given, a braced value as written, and any
-    // other value that needs them put in braces.
+    // other value that needs them put in braces; for the SQLite3 driver, its lock
+    // wait after them unless they set one (LockWaitSetting.h).
     std::string driverText;
     ErrorContext context; // the database as messages name it, the user, DSN and driver
     NetworkTimeouts timeouts;
