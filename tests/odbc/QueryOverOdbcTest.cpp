@@ -296,4 +296,29 @@ TEST_P(OdbcQuery, AQueryClosedBeforeItsLastRowLeavesTheConnectionReady)
 
 ODBC_ALL_BACKENDS(OdbcQuery);
 
+// PostgreSQL's driver told to fetch through a cursor, a few rows at a time, meets a
+// row the server cannot make only once the query has run: a failed read, not a
+// statement that could not run.
+TEST(OdbcQueryRead, AFailureWhileTheRowsAreFetchedSaysTheReadFailed)
+{
+    odbctest::OdbcDatabase database(odbctest::Backend::PostgreSQL);
+    ado::TADOConnection connection;
+    connection.SetConnectionString(database.connectionString("UseDeclareFetch=1;Fetch=2"));
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    const std::string sql = "select 10 / (10000 - n) from generate_series(1, 20000) n";
+    query.SQL().Add(sql);
+    std::size_t rows = 0;
+    try {
+        for (query.Open(); !query.Eof(); query.Next())
+            ++rows;
+        ADD_FAILURE() << "read every row";
+    } catch (const ado::EOleException& error) {
+        EXPECT_EQ(std::string(error.what()), "The database '" + database.label() + "' cannot be read: division by zero.");
+        EXPECT_EQ(error.sql(), sql);
+    }
+    EXPECT_GT(rows, 0u) << "the failure came before a row was read";
+    EXPECT_LT(rows, 9999u);
+}
+
 } // namespace
