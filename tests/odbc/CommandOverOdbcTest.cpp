@@ -1,5 +1,6 @@
 #include "OdbcFixture.h"
 #include "CaseName.h"
+#include "EnvironmentVariable.h"
 #include "OtherProgram.h"
 
 namespace {
@@ -257,6 +258,53 @@ TEST_F(SQLiteOdbcLock, AQueryOfAFileAnotherProgramHoldsWholeFailsAsLockedAndRead
     EXPECT_FALSE(query.Active());
     EXPECT_EQ(other.finish().exitCode, 0);
     EXPECT_EQ(rowsLoaded(), 2u);
+}
+
+// A data source of the SQLite3 driver in odbc.ini gets the provider's wait, unless it sets one of its own.
+class SQLiteOdbcDataSource : public SQLiteOdbcLock {
+protected:
+    ~SQLiteOdbcDataSource() override { command.SetConnection(&connection); }
+    // A file and a name of their own each time: the driver manager keeps what it read of a file.
+    void useSource(const std::string& name, const std::string& setting)
+    {
+        const std::filesystem::path sources = work(name + ".ini");
+        std::ofstream(sources) << "[" << name << "]\nDriver=SQLite3\nDatabase=" << database.file().string() << "\n"
+                               << setting << "\n";
+        odbcIni_.emplace("ODBCINI", sources.string());
+        viaSource_.SetConnectionString("Provider=ODBC;DSN=" + name);
+        command.SetConnection(&viaSource_);
+        viaSource_.Open();
+    }
+    std::string lockedSource(const std::string& name) const
+    {
+        return "The database '" + name + "' is locked by another program.";
+    }
+
+    std::optional<testsupport::EnvironmentVariable> odbcIni_;
+    ado::TADOConnection viaSource_;
+};
+
+TEST_F(SQLiteOdbcDataSource, WaitsForALockAsLongAsAConnectionStringOfTheDriver)
+{
+    useSource("items_file", "");
+    adotest::OtherProgram other(database.file(), "BEGIN IMMEDIATE; INSERT INTO other VALUES (1)", "COMMIT",
+                                work("other"));
+    ASSERT_TRUE(other.holds());
+    EXPECT_EQ(errorOf([&] { fill(); }), lockedSource("items_file"));
+    EXPECT_EQ(other.finish().exitCode, 0);
+    EXPECT_EQ(fill(), 2);
+}
+
+TEST_F(SQLiteOdbcDataSource, ATimeoutOfItsOwnIsTheDriversWait)
+{
+    using namespace std::chrono_literals;
+    useSource("items_file_timed", "Timeout=1");
+    adotest::OtherProgram other(database.file(), "BEGIN IMMEDIATE; INSERT INTO other VALUES (1)", "COMMIT",
+                                work("other"), 800ms);
+    ASSERT_TRUE(other.holds());
+    EXPECT_EQ(errorOf([&] { fill(); }), lockedSource("items_file_timed"))
+        << "a wait of 1 ms does not outlast the other program's 800 ms";
+    EXPECT_EQ(other.finish().exitCode, 0);
 }
 
 // A wait of the connection string's own is the driver's, not the provider's.

@@ -145,6 +145,13 @@ TEST(OdbcErrorText, SQLiteSaysLockedByItsCodesAndAReadFailureSaysSo)
     EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "some failure (2006)"}}, context),
               named + " cannot run the statement: some failure.")
         << "MySQL's numbers mean nothing from SQLite";
+    EXPECT_EQ(ado::odbc::errorMessage(Request::Query, {{"HY000", 1, "near \"x\": syntax error (see above)"}}, context),
+              named + " cannot run the statement: near \"x\": syntax error (see above).")
+        << "only the driver's code in parentheses goes";
+    context.family = ado::odbc::ServerFamily::MySql;
+    EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 5, "out of memory"}}, context),
+              named + " cannot run the statement: out of memory.")
+        << "SQLite's codes mean nothing from MySQL";
     context.family = ado::odbc::ServerFamily::PostgreSql;
     EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 5, "database is locked (5)"}}, context),
               "The database '/d/items.db' cannot run the statement: database is locked (5).")

@@ -168,14 +168,12 @@ DriverConnection::FirstText DriverConnection::firstText(const std::string& sql)
     return {true, std::string(value, std::size_t(std::clamp<SQLLEN>(length, 0, sizeof value - 1)))};
 }
 
-void DriverConnection::runAndFetch(const std::string& sql, Request request)
+void DriverConnection::run(const std::string& sql, Request request)
 {
     StatementHandle statement = newStatement();
     std::u16string text = toUtf16(sql);
-    const SQLRETURN rc = watched(sql, [&] {
-        const SQLRETURN ran = SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size()));
-        return SQL_SUCCEEDED(ran) ? SQLFetch(statement.get()) : ran;
-    });
+    const SQLRETURN rc
+        = watched(sql, [&] { return SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())); });
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         fail(SQL_HANDLE_STMT, statement.get(), request, sql);
 }

@@ -71,9 +71,9 @@ public:
         std::optional<std::string> value;
     };
     FirstText firstText(const std::string& sql);
-    // Runs `sql` and fetches its first row, if any, under the silence bound; a
-    // failure throws as fail() does for `request`.
-    void runAndFetch(const std::string& sql, Request request);
+    // Runs `sql` under the silence bound, discarding what it returns; a failure
+    // throws as fail() does for `request`.
+    void run(const std::string& sql, Request request);
 
     // Runs `call`, a driver function that may wait for the server, under the
     // silence bound; throws the lost connection's error when the bound cut it.
