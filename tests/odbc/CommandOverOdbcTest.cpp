@@ -1,6 +1,6 @@
-#include "OdbcFixture.h"
 #include "CaseName.h"
 #include "EnvironmentVariable.h"
+#include "OdbcFixture.h"
 #include "OtherProgram.h"
 
 namespace {
@@ -110,8 +110,8 @@ TEST_P(OdbcCommand, StatementsItCannotRunAreRefusedAndChangeNothing)
                  + "' cannot run the statement: You have an error in your SQL syntax; check the manual "
                    "that corresponds to your MariaDB server version for the right syntax to use near "
                    "'update bas_item_master set item_2 = 'y'' at line 1."
-         : onSQLite() ? "The database '" + label() + "' cannot run the statement: only one SQL statement allowed."
-                      : "The SQL text holds more than one statement; a command runs one at a time."},
+             : onSQLite() ? "The database '" + label() + "' cannot run the statement: only one SQL statement allowed."
+                          : "The SQL text holds more than one statement; a command runs one at a time."},
         {"update bas_item_master set item_1 = 'x', item_9 = 'y'",
          "Column 'item_9' not found in database '" + label() + "'."},
         {"update bas_item set item_1 = 'x'", "Table 'bas_item' not found in database '" + label() + "'."},
@@ -214,7 +214,8 @@ TEST_P(SQLiteOdbcHeldLock, ANameFillIsRolledBackWholeAndReportedAfterTheWaitAndC
     EXPECT_TRUE(othersCanWrite()) << "the tool still holds a lock";
     EXPECT_EQ(database.itemRows(), before);
     EXPECT_EQ(fill(), 2);
-    EXPECT_EQ(database.itemRows()[1], (std::vector<std::string>{"A2", "Nut", "a", "b", "c", "d", "Nut", "Nut", "Nut", "Nut"}));
+    EXPECT_EQ(database.itemRows()[1],
+              (std::vector<std::string>{"A2", "Nut", "a", "b", "c", "d", "Nut", "Nut", "Nut", "Nut"}));
 }
 
 TEST_P(SQLiteOdbcHeldLock, ALockHeldWhenTheConnectionOpensIsWaitedForWithTheSameBound)

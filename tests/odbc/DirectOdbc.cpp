@@ -27,7 +27,6 @@ std::u16string wideText(std::string_view text)
     return wide;
 }
 
-
 // A statement handle freed on every way out.
 struct Statement {
     explicit Statement(SQLHDBC connection) { SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle); }

@@ -40,22 +40,22 @@ class OdbcLockWait : public ::testing::TestWithParam<LockWaitCase> {};
 // The SQLite3 driver, named by its file, gets a wait of its own unless the string sets one.
 TEST_P(OdbcLockWait, TheSQLite3DriverWaitsHalfTheBoundPerWaitUnlessTold)
 {
-    EXPECT_EQ(driverSettings(ConnectionString::parse(GetParam().connectionString)).driverText,
-              GetParam().driverText);
+    EXPECT_EQ(driverSettings(ConnectionString::parse(GetParam().connectionString)).driverText, GetParam().driverText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, OdbcLockWait,
-    ::testing::Values(
-        LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqlite3odbc.so;Database=/d/items.db",
-                     "Driver=/usr/lib/odbc/libsqlite3odbc.so;Database=/d/items.db;Timeout=750"},
-        LockWaitCase{"Provider=ODBC;Driver={/usr/lib/odbc/libsqlite3odbc-0.9998.so};Database=/d/items.db",
-                     "Driver={/usr/lib/odbc/libsqlite3odbc-0.9998.so};Database=/d/items.db;Timeout=750"},
-        LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqlite3odbc.so;timeout=9000;Database=/d/items.db",
-                     "Driver=/usr/lib/odbc/libsqlite3odbc.so;timeout=9000;Database=/d/items.db"},
-        LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db",
-                     "Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db"},
-        LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libmaodbc.so;Server=db", "Driver=/usr/lib/odbc/libmaodbc.so;Server=db"}),
+    ::testing::Values(LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqlite3odbc.so;Database=/d/items.db",
+                                   "Driver=/usr/lib/odbc/libsqlite3odbc.so;Database=/d/items.db;Timeout=750"},
+                      LockWaitCase{"Provider=ODBC;Driver={/usr/lib/odbc/libsqlite3odbc-0.9998.so};Database=/d/items.db",
+                                   "Driver={/usr/lib/odbc/libsqlite3odbc-0.9998.so};Database=/d/items.db;Timeout=750"},
+                      LockWaitCase{
+                          "Provider=ODBC;Driver=/usr/lib/odbc/libsqlite3odbc.so;timeout=9000;Database=/d/items.db",
+                          "Driver=/usr/lib/odbc/libsqlite3odbc.so;timeout=9000;Database=/d/items.db"},
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db",
+                                   "Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db"},
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libmaodbc.so;Server=db",
+                                   "Driver=/usr/lib/odbc/libmaodbc.so;Server=db"}),
     [](const auto& info) { return testsupport::caseName(info.index, info.param.connectionString + 14); });
 
 TEST(OdbcLockWait, KnowsTheSQLite3DriverByItsFileWhereverItLies)

@@ -115,9 +115,9 @@ DirectOdbc& OdbcDatabase::direct()
 {
     if (!direct_)
         // The test's own statements wait for the provider's locks, within the test's time.
-        direct_ = file_.empty() ? std::make_unique<DirectOdbc>(maria_->driverText(name_))
-                                : std::make_unique<DirectOdbc>(sqliteDriverText(file_) + ";Timeout=20000",
-                                                               DirectOdbc::Statements::Utf8);
+        direct_ = file_.empty()
+            ? std::make_unique<DirectOdbc>(maria_->driverText(name_))
+            : std::make_unique<DirectOdbc>(sqliteDriverText(file_) + ";Timeout=20000", DirectOdbc::Statements::Utf8);
     return *direct_;
 }
 

@@ -59,7 +59,7 @@ inline std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info
                              odbctest::backendCaseName)
 // The same and against the SQLite3 driver over a database file.
 #define ODBC_ALL_BACKENDS(Suite)                                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Via, Suite,                                                                               \
-                             ::testing::Values(odbctest::Backend::MariaDB, odbctest::Backend::PostgreSQL,              \
-                                               odbctest::Backend::SQLite),                                             \
-                             odbctest::backendCaseName)
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Via, Suite,                                                                                                    \
+        ::testing::Values(odbctest::Backend::MariaDB, odbctest::Backend::PostgreSQL, odbctest::Backend::SQLite),       \
+        odbctest::backendCaseName)

@@ -70,36 +70,36 @@ TEST_P(OdbcQuery, ServerTypesGiveColumnTypesAndSizes)
                                            {"time", DateTime, 0},
                                            {"timestamp", DateTime, 0},
                                            {"blob", Blob, 0}};
-    const std::vector<Case> cases = onSQLite() ? sqliteCases : onMariaDB()
-        ? std::vector<Case>{{"varchar(20)", WideString, 20},
-                            {"char(5)", WideString, 5},
-                            {"nvarchar(7)", WideString, 7},
-                            {"text", WideString, 0},
-                            {"longtext", WideString, 0},
-                            {"tinyint", Integer, 0},
-                            {"smallint", Integer, 0},
-                            {"int", Integer, 0},
-                            {"bigint", Integer, 0},
-                            {"float", Float, 0},
-                            {"double", Float, 0},
-                            {"decimal(10,2)", Float, 0},
-                            {"bit(1)", Boolean, 0},
-                            {"date", DateTime, 0},
-                            {"time", DateTime, 0},
-                            {"datetime(6)", DateTime, 0},
-                            {"timestamp", DateTime, 0},
-                            {"varbinary(10)", Blob, 0},
-                            {"blob", Blob, 0},
-                            {"json", WideString, 0}}
-        : std::vector<Case>{{"varchar(20)", WideString, 20}, {"character varying", WideString, 255},
-                            {"char(5)", WideString, 5},      {"text", WideString, 0},
-                            {"smallint", Integer, 0},        {"integer", Integer, 0},
-                            {"bigint", Integer, 0},          {"real", Float, 0},
-                            {"double precision", Float, 0},  {"numeric(10,2)", Float, 0},
-                            {"boolean", WideString, 5},      {"date", DateTime, 0},
-                            {"time", DateTime, 0},           {"timestamp", DateTime, 0},
-                            {"timestamptz", DateTime, 0},    {"bytea", Blob, 0},
-                            {"uuid", WideString, 0}};
+    const std::vector<Case> cases = onSQLite() ? sqliteCases
+        : onMariaDB()                          ? std::vector<Case>{{"varchar(20)", WideString, 20},
+                                                                   {"char(5)", WideString, 5},
+                                                                   {"nvarchar(7)", WideString, 7},
+                                                                   {"text", WideString, 0},
+                                                                   {"longtext", WideString, 0},
+                                                                   {"tinyint", Integer, 0},
+                                                                   {"smallint", Integer, 0},
+                                                                   {"int", Integer, 0},
+                                                                   {"bigint", Integer, 0},
+                                                                   {"float", Float, 0},
+                                                                   {"double", Float, 0},
+                                                                   {"decimal(10,2)", Float, 0},
+                                                                   {"bit(1)", Boolean, 0},
+                                                                   {"date", DateTime, 0},
+                                                                   {"time", DateTime, 0},
+                                                                   {"datetime(6)", DateTime, 0},
+                                                                   {"timestamp", DateTime, 0},
+                                                                   {"varbinary(10)", Blob, 0},
+                                                                   {"blob", Blob, 0},
+                                                                   {"json", WideString, 0}}
+                      : std::vector<Case>{{"varchar(20)", WideString, 20}, {"character varying", WideString, 255},
+                                          {"char(5)", WideString, 5},      {"text", WideString, 0},
+                                          {"smallint", Integer, 0},        {"integer", Integer, 0},
+                                          {"bigint", Integer, 0},          {"real", Float, 0},
+                                          {"double precision", Float, 0},  {"numeric(10,2)", Float, 0},
+                                          {"boolean", WideString, 5},      {"date", DateTime, 0},
+                                          {"time", DateTime, 0},           {"timestamp", DateTime, 0},
+                                          {"timestamptz", DateTime, 0},    {"bytea", Blob, 0},
+                                          {"uuid", WideString, 0}};
     std::string create = "create table types(";
     for (std::size_t i = 0; i < cases.size(); ++i)
         create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
@@ -314,7 +314,8 @@ TEST(OdbcQueryRead, AFailureWhileTheRowsAreFetchedSaysTheReadFailed)
             ++rows;
         ADD_FAILURE() << "read every row";
     } catch (const ado::EOleException& error) {
-        EXPECT_EQ(std::string(error.what()), "The database '" + database.label() + "' cannot be read: division by zero.");
+        EXPECT_EQ(std::string(error.what()),
+                  "The database '" + database.label() + "' cannot be read: division by zero.");
         EXPECT_EQ(error.sql(), sql);
     }
     EXPECT_GT(rows, 0u) << "the failure came before a row was read";

@@ -1,7 +1,7 @@
 #include "EnvironmentVariable.h"
 #include "MariaPause.h"
-#include "OtherProgram.h"
 #include "OdbcDatabase.h"
+#include "OtherProgram.h"
 #include "WindowFixture.h"
 
 #include "core/AsciiCase.h"
@@ -217,15 +217,15 @@ TEST_F(WindowOverSQLiteOdbc, NameFillDuringAnotherProgramsLockIsReportedAndChang
     adotest::OtherProgram other(database.file(), "BEGIN; SELECT count(*) FROM bas_item_master", "COMMIT",
                                 database.file().parent_path() / "other");
     ASSERT_TRUE(other.holds());
-    EXPECT_EQ(errorOfClick(*form().Button3),
-              "The database '" + database.label() + "' is locked by another program.");
+    EXPECT_EQ(errorOfClick(*form().Button3), "The database '" + database.label() + "' is locked by another program.");
     EXPECT_EQ(other.finish().exitCode, 0);
     EXPECT_EQ(database.itemRows(), before);
     EXPECT_EQ(status(), "typed");
 
     form().Button3->Click();
     EXPECT_EQ(status(), kDone);
-    EXPECT_EQ(database.itemRows()[1], (std::vector<std::string>{"A2", "Nut", "a", "b", "c", "d", "Nut", "Nut", "Nut", "Nut"}));
+    EXPECT_EQ(database.itemRows()[1],
+              (std::vector<std::string>{"A2", "Nut", "a", "b", "c", "d", "Nut", "Nut", "Nut", "Nut"}));
 }
 
 struct OwnServer {

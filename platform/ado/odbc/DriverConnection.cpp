@@ -128,7 +128,8 @@ void DriverConnection::describe()
     const std::string quote = infoText(connection, SQL_IDENTIFIER_QUOTE_CHAR);
     identifierQuote_ = quote.size() == 1 && quote != " " ? quote.front() : '"';
     SQLUINTEGER getData = 0;
-    readsWithinBlock_ = SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr))
+    readsWithinBlock_
+        = SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr))
         && (getData & SQL_GD_BLOCK) != 0;
     dialect_.emplace(serverName_);
     settings_.context.family = dialect_->family();
@@ -184,8 +185,7 @@ std::string DriverConnection::activityQuery()
     if (sql.empty())
         return {};
     const FirstText session = firstText(sql);
-    if (!session.value || session.value->empty()
-        || session.value->find_first_not_of("0123456789") != std::string::npos)
+    if (!session.value || session.value->empty() || session.value->find_first_not_of("0123456789") != std::string::npos)
         return {};
     return dialect_->activityQuery(*session.value);
 }

@@ -12,8 +12,7 @@ std::string iniEntry(std::string_view section, std::string_view key, const char*
 {
     const std::string sectionText(section), keyText(key);
     char value[kEntryRoom] = {};
-    const int length
-        = SQLGetPrivateProfileString(sectionText.c_str(), keyText.c_str(), "", value, sizeof value, file);
+    const int length = SQLGetPrivateProfileString(sectionText.c_str(), keyText.c_str(), "", value, sizeof value, file);
     return length > 0 && length < kEntryRoom - 1 ? std::string(value, std::size_t(length)) : std::string();
 }
 

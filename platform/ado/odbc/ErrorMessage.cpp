@@ -67,8 +67,7 @@ std::string withoutSqliteCode(std::string message)
 
 bool isSqliteLock(const Diagnostic& record, ServerFamily family)
 {
-    return family == ServerFamily::SQLite
-        && (record.nativeError == kSqliteBusy || record.nativeError == kSqliteLocked);
+    return family == ServerFamily::SQLite && (record.nativeError == kSqliteBusy || record.nativeError == kSqliteLocked);
 }
 
 // The name after `prefix` in SQLite's message, without the code its driver adds:
