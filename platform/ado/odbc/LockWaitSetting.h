@@ -9,9 +9,9 @@ namespace ado::odbc {
 
 // The SQLite3 ODBC driver opens the database file itself, and it waits for another
 // program's lock on it as long as its busy timeout says (its setting Timeout=, in
-// milliseconds), without end when none is set. A statement draws on that timeout
-// twice over, so that a lock is waited for as long as the other providers wait
-// for one, 1.5 s, with half of that.
+// milliseconds), without end when none is set. A statement that a lock stopped it
+// runs once more, waiting as long again; so a statement waits for a lock as long as
+// the other providers wait for one, 1.5 s, with half of that.
 struct LockWaitSetting {
     static constexpr std::chrono::milliseconds kStatementWait{1500};
     static constexpr std::string_view kKey = "Timeout";
