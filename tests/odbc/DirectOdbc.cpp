@@ -27,12 +27,6 @@ std::u16string wideText(std::string_view text)
     return wide;
 }
 
-SQLRETURN execDirect(SQLHSTMT statement, std::string_view sql)
-{
-    std::u16string wide = wideText(sql);
-    return SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
-}
-
 // A statement handle freed on every way out.
 struct Statement {
     explicit Statement(SQLHDBC connection) { SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle); }
@@ -42,7 +36,7 @@ struct Statement {
 
 } // namespace
 
-DirectOdbc::DirectOdbc(const std::string& driverText)
+DirectOdbc::DirectOdbc(const std::string& driverText, Statements statements) : statements_(statements)
 {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
     SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, SQLPOINTER(SQL_OV_ODBC3), 0);
@@ -77,6 +71,16 @@ void DirectOdbc::failed(SQLSMALLINT type, SQLHANDLE handle, std::string_view wha
     SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
     throw std::runtime_error("test statement failed: [" + std::string((char*)state) + "] " + (char*)message
                              + " in: " + std::string(what.substr(0, 200)));
+}
+
+SQLRETURN DirectOdbc::execDirect(SQLHSTMT statement, std::string_view sql) const
+{
+    if (statements_ == Statements::Utf8) {
+        std::string text(sql);
+        return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
+    }
+    std::u16string wide = wideText(sql);
+    return SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
 }
 
 void DirectOdbc::exec(std::string_view sql)

@@ -3,6 +3,7 @@
 #include "ado/OleException.h"
 #include "ado/odbc/Diagnostics.h"
 #include "ado/odbc/ErrorMessage.h"
+#include "ado/odbc/LockWaitSetting.h"
 #include "ado/odbc/WideText.h"
 
 #include "CaseName.h"
@@ -27,6 +28,45 @@ TEST(OdbcDriverSettings, EverySettingButTheProvidersOwnGoesToTheDriverAsWrittenI
     EXPECT_EQ(settings.timeouts.network.count(), 9);
     EXPECT_EQ(settings.context.user, "u");
     EXPECT_EQ(settings.context.driverName, "MariaDB Unicode");
+}
+
+struct LockWaitCase {
+    const char* connectionString;
+    const char* driverText;
+};
+
+class OdbcLockWait : public ::testing::TestWithParam<LockWaitCase> {};
+
+// The SQLite3 driver, named by its file, gets a wait of its own unless the string sets one.
+TEST_P(OdbcLockWait, TheSQLite3DriverWaitsHalfTheBoundPerWaitUnlessTold)
+{
+    EXPECT_EQ(driverSettings(ConnectionString::parse(GetParam().connectionString)).driverText.open().text(),
+              GetParam().driverText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, OdbcLockWait,
+    ::testing::Values(LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqlite3odbc.so;Database=/d/items.db",
+                                   "Driver=/usr/lib/odbc/libsqlite3odbc.so;Database=/d/items.db;Timeout=750"},
+                      LockWaitCase{"Provider=ODBC;Driver={/usr/lib/odbc/libsqlite3odbc-0.9998.so};Database=/d/items.db",
+                                   "Driver={/usr/lib/odbc/libsqlite3odbc-0.9998.so};Database=/d/items.db;Timeout=750"},
+                      LockWaitCase{
+                          "Provider=ODBC;Driver=/usr/lib/odbc/libsqlite3odbc.so;timeout=9000;Database=/d/items.db",
+                          "Driver=/usr/lib/odbc/libsqlite3odbc.so;timeout=9000;Database=/d/items.db"},
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db",
+                                   "Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db"},
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libmaodbc.so;Server=db",
+                                   "Driver=/usr/lib/odbc/libmaodbc.so;Server=db"}),
+    [](const auto& info) { return testsupport::caseName(info.index, info.param.connectionString + 14); });
+
+TEST(OdbcLockWait, KnowsTheSQLite3DriverByItsFileWhereverItLies)
+{
+    using ado::odbc::LockWaitSetting;
+    EXPECT_TRUE(LockWaitSetting::isSqliteDriver("libsqlite3odbc.so"));
+    EXPECT_TRUE(LockWaitSetting::isSqliteDriver("/opt/odbc/libsqlite3odbc-0.9998.so"));
+    EXPECT_FALSE(LockWaitSetting::isSqliteDriver("/opt/libsqlite3odbc/libmaodbc.so"));
+    EXPECT_FALSE(LockWaitSetting::isSqliteDriver("/usr/lib/odbc/libsqliteodbc.so"));
+    EXPECT_FALSE(LockWaitSetting::isSqliteDriver(""));
 }
 
 struct LabelCase {
@@ -83,6 +123,47 @@ TEST(OdbcErrorText, ALostConnectionIsKnownByItsStateWhateverTheRequest)
     EXPECT_EQ(other.kind, ado::ErrorKind::StatementWrong);
     EXPECT_EQ(other.message, "The database 'db:1/items' cannot run the statement: some other failure.")
         << "MySQL's numbers mean nothing from another server";
+}
+
+TEST(OdbcErrorText, SQLiteSaysLockedByItsCodesAndAReadFailureSaysSo)
+{
+    using ado::odbc::Diagnostic;
+    using ado::odbc::Request;
+    ado::odbc::ErrorContext context;
+    context.database = "/d/items.db";
+    context.family = ado::odbc::ServerFamily::SQLite;
+    const std::string named = "The database '/d/items.db'";
+    const auto messageOf
+        = [](Request request, const std::vector<Diagnostic>& records, const ado::odbc::ErrorContext& about) {
+              return ado::odbc::errorMessage(request, records, about).message;
+          };
+    EXPECT_EQ(messageOf(Request::Change, {{"HY000", 5, "database is locked (5)"}}, context),
+              named + " is locked by another program.");
+    EXPECT_EQ(messageOf(Request::Query, {{"HY000", 6, "database table is locked (6)"}}, context),
+              named + " is locked by another program.");
+    EXPECT_EQ(messageOf(Request::Read, {{"HY000", 11, "database disk image is malformed (11)"}}, context),
+              named + " cannot be read: database disk image is malformed.");
+    EXPECT_EQ(messageOf(Request::Read, {{"HY107", -1, "row out of range"}}, context),
+              named + " cannot be read: row out of range.");
+    EXPECT_EQ(messageOf(Request::Read, {}, context), named + " cannot be read.");
+    EXPECT_EQ(messageOf(Request::Query, {{"HY000", 1, "no such table: bas_item (1)"}}, context),
+              "Table 'bas_item' not found in database '/d/items.db'.");
+    EXPECT_EQ(messageOf(Request::Query, {{"HY000", 1, "no such column: item_9 (1)"}}, context),
+              "Column 'item_9' not found in database '/d/items.db'.");
+    EXPECT_EQ(messageOf(Request::Change, {{"HY000", 2006, "some failure (2006)"}}, context),
+              named + " cannot run the statement: some failure.")
+        << "MySQL's numbers mean nothing from SQLite";
+    EXPECT_EQ(messageOf(Request::Query, {{"HY000", 1, "near \"x\": syntax error (see above)"}}, context),
+              named + " cannot run the statement: near \"x\": syntax error (see above).")
+        << "only the driver's code in parentheses goes";
+    context.family = ado::odbc::ServerFamily::MySql;
+    EXPECT_EQ(messageOf(Request::Change, {{"HY000", 5, "out of memory"}}, context),
+              named + " cannot run the statement: out of memory.")
+        << "SQLite's codes mean nothing from MySQL";
+    context.family = ado::odbc::ServerFamily::PostgreSql;
+    EXPECT_EQ(messageOf(Request::Change, {{"HY000", 5, "database is locked (5)"}}, context),
+              "The database '/d/items.db' cannot run the statement: database is locked (5).")
+        << "SQLite's codes mean nothing from another server";
 }
 
 TEST(OdbcWideText, RoundTripsEveryPlaneAndReplacesWhatIsNotText)

@@ -19,11 +19,21 @@ std::string withMore(std::string text, const std::string& more)
     return more.empty() ? text : text + ";" + more;
 }
 
+std::string sqliteDriverText(const std::filesystem::path& file)
+{
+    return "Driver={SQLite3};Database=" + file.string();
+}
+
 } // namespace
 
 std::string backendName(Backend backend)
 {
-    return backend == Backend::MariaDB ? "MariaDB" : "PostgreSQL";
+    switch (backend) {
+    case Backend::MariaDB: return "MariaDB";
+    case Backend::PostgreSQL: return "PostgreSQL";
+    case Backend::SQLite: break;
+    }
+    return "SQLite";
 }
 
 OdbcDatabase::OdbcDatabase(Backend backend) : backend_(backend)
@@ -32,6 +42,13 @@ OdbcDatabase::OdbcDatabase(Backend backend) : backend_(backend)
     if (backend == Backend::PostgreSQL) {
         postgres_.emplace();
         name_ = postgres_->name();
+        return;
+    }
+    if (backend == Backend::SQLite) {
+        folder_.emplace();
+        file_ = folder_->path() / "items.db";
+        name_ = file_.string();
+        direct(); // the driver makes the file
         return;
     }
     maria_ = &sharedMariaServer();
@@ -59,6 +76,8 @@ OdbcDatabase::~OdbcDatabase()
 
 std::string OdbcDatabase::password() const
 {
+    if (!file_.empty())
+        return {};
     return maria_ ? maria_->password() : postgres_->server().password();
 }
 
@@ -66,6 +85,8 @@ std::string OdbcDatabase::connectionString(const std::string& more) const
 {
     if (maria_)
         return maria_->connectionString(name_, more);
+    if (!file_.empty())
+        return withMore("Provider=ODBC;" + sqliteDriverText(file_), more);
     return withMore("Provider=ODBC;Driver={PostgreSQL Unicode};Servername=" + postgres_->server().folder().string()
                         + ";Port=5432;Database=" + name_ + ";UID=itemload;PWD=" + password(),
                     more);
@@ -74,8 +95,10 @@ std::string OdbcDatabase::connectionString(const std::string& more) const
 std::string OdbcDatabase::shownConnectionString(const std::string& more) const
 {
     std::string shown = connectionString(more);
-    const std::string pwd = ";PWD=" + password();
-    shown.erase(shown.find(pwd), pwd.size());
+    if (file_.empty()) {
+        const std::string pwd = ";PWD=" + password();
+        shown.erase(shown.find(pwd), pwd.size());
+    }
     return shown;
 }
 
@@ -83,13 +106,18 @@ std::string OdbcDatabase::label() const
 {
     if (maria_)
         return maria_->label(name_);
+    if (!file_.empty())
+        return file_.string();
     return postgres_->server().folder().string() + ":5432/" + name_;
 }
 
 DirectOdbc& OdbcDatabase::direct()
 {
     if (!direct_)
-        direct_ = std::make_unique<DirectOdbc>(maria_->driverText(name_));
+        // The test's own statements wait for the provider's locks, within the test's time.
+        direct_ = file_.empty()
+            ? std::make_unique<DirectOdbc>(maria_->driverText(name_))
+            : std::make_unique<DirectOdbc>(sqliteDriverText(file_) + ";Timeout=20000", DirectOdbc::Statements::Utf8);
     return *direct_;
 }
 

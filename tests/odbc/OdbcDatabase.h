@@ -1,11 +1,13 @@
 #pragma once
 // A fresh database of one test, reached by the provider through ODBC: on the run's
-// MariaDB server (MariaDB's driver) or on the run's PostgreSQL server (PostgreSQL's
-// driver), or on a private MariaDB server.
+// MariaDB server (MariaDB's driver), on the run's PostgreSQL server (PostgreSQL's
+// driver), on a private MariaDB server, or in a file of a temporary folder (the
+// SQLite3 driver, which needs no server).
 #include "DirectOdbc.h"
 #include "MariaServer.h"
 
 #include "ServerDatabase.h"
+#include "TempFolder.h"
 
 #include <memory>
 #include <optional>
@@ -13,9 +15,9 @@
 
 namespace odbctest {
 
-enum class Backend { MariaDB, PostgreSQL };
+enum class Backend { MariaDB, PostgreSQL, SQLite };
 
-// "MariaDB" or "PostgreSQL", for test names.
+// "MariaDB", "PostgreSQL" or "SQLite", for test names.
 std::string backendName(Backend backend);
 
 class OdbcDatabase {
@@ -28,6 +30,9 @@ public:
 
     Backend backend() const { return backend_; }
     const std::string& name() const { return name_; }
+    // The database file of the SQLite3 driver; empty on a server.
+    const std::filesystem::path& file() const { return file_; }
+    // Empty for the file, which has none.
     std::string password() const;
     // The provider's connection string, with `more` settings after it.
     std::string connectionString(const std::string& more = {}) const;
@@ -56,6 +61,8 @@ private:
     Backend backend_;
     const MariaServer* maria_ = nullptr;
     std::optional<pgtest::ServerDatabase> postgres_;
+    std::optional<testsupport::TempFolder> folder_;
+    std::filesystem::path file_;
     std::string name_;
     std::unique_ptr<DirectOdbc> direct_;
 };

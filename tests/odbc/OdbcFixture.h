@@ -25,6 +25,7 @@ protected:
     }
 
     bool onMariaDB() const { return database.backend() == Backend::MariaDB; }
+    bool onSQLite() const { return database.backend() == Backend::SQLite; }
     void open(std::string_view sql)
     {
         query.Close();
@@ -56,3 +57,9 @@ inline std::string backendCaseName(const ::testing::TestParamInfo<Backend>& info
 #define ODBC_BACKENDS(Suite)                                                                                           \
     INSTANTIATE_TEST_SUITE_P(Via, Suite, ::testing::Values(odbctest::Backend::MariaDB, odbctest::Backend::PostgreSQL), \
                              odbctest::backendCaseName)
+// The same and against the SQLite3 driver over a database file.
+#define ODBC_ALL_BACKENDS(Suite)                                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Via, Suite,                                                                                                    \
+        ::testing::Values(odbctest::Backend::MariaDB, odbctest::Backend::PostgreSQL, odbctest::Backend::SQLite),       \
+        odbctest::backendCaseName)

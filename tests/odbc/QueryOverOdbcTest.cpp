@@ -54,36 +54,52 @@ TEST_P(OdbcQuery, ServerTypesGiveColumnTypesAndSizes)
     // What each driver says of its server's types; PostgreSQL's driver gives a varchar
     // without a length its MaxVarcharSize (255), and a boolean as text unless told
     // BoolsAsChar=0.
-    const std::vector<Case> cases = onMariaDB()
-        ? std::vector<Case>{{"varchar(20)", WideString, 20},
-                            {"char(5)", WideString, 5},
-                            {"nvarchar(7)", WideString, 7},
-                            {"text", WideString, 0},
-                            {"longtext", WideString, 0},
-                            {"tinyint", Integer, 0},
-                            {"smallint", Integer, 0},
-                            {"int", Integer, 0},
-                            {"bigint", Integer, 0},
-                            {"float", Float, 0},
-                            {"double", Float, 0},
-                            {"decimal(10,2)", Float, 0},
-                            {"bit(1)", Boolean, 0},
-                            {"date", DateTime, 0},
-                            {"time", DateTime, 0},
-                            {"datetime(6)", DateTime, 0},
-                            {"timestamp", DateTime, 0},
-                            {"varbinary(10)", Blob, 0},
-                            {"blob", Blob, 0},
-                            {"json", WideString, 0}}
-        : std::vector<Case>{{"varchar(20)", WideString, 20}, {"character varying", WideString, 255},
-                            {"char(5)", WideString, 5},      {"text", WideString, 0},
-                            {"smallint", Integer, 0},        {"integer", Integer, 0},
-                            {"bigint", Integer, 0},          {"real", Float, 0},
-                            {"double precision", Float, 0},  {"numeric(10,2)", Float, 0},
-                            {"boolean", WideString, 5},      {"date", DateTime, 0},
-                            {"time", DateTime, 0},           {"timestamp", DateTime, 0},
-                            {"timestamptz", DateTime, 0},    {"bytea", Blob, 0},
-                            {"uuid", WideString, 0}};
+    // What each driver says of its server's types; PostgreSQL's driver gives a varchar
+    // without a length its MaxVarcharSize (255), and a boolean as text unless told
+    // BoolsAsChar=0. The SQLite3 driver reads the declared type's name.
+    const std::vector<Case> sqliteCases = {{"varchar(20)", WideString, 20},
+                                           {"char(5)", WideString, 5},
+                                           {"text", WideString, 0},
+                                           {"integer", Integer, 0},
+                                           {"bigint", Integer, 0},
+                                           {"real", Float, 0},
+                                           {"double", Float, 0},
+                                           {"numeric(10,2)", Float, 0},
+                                           {"boolean", Boolean, 0},
+                                           {"date", DateTime, 0},
+                                           {"time", DateTime, 0},
+                                           {"timestamp", DateTime, 0},
+                                           {"blob", Blob, 0}};
+    const std::vector<Case> cases = onSQLite() ? sqliteCases
+        : onMariaDB()                          ? std::vector<Case>{{"varchar(20)", WideString, 20},
+                                                                   {"char(5)", WideString, 5},
+                                                                   {"nvarchar(7)", WideString, 7},
+                                                                   {"text", WideString, 0},
+                                                                   {"longtext", WideString, 0},
+                                                                   {"tinyint", Integer, 0},
+                                                                   {"smallint", Integer, 0},
+                                                                   {"int", Integer, 0},
+                                                                   {"bigint", Integer, 0},
+                                                                   {"float", Float, 0},
+                                                                   {"double", Float, 0},
+                                                                   {"decimal(10,2)", Float, 0},
+                                                                   {"bit(1)", Boolean, 0},
+                                                                   {"date", DateTime, 0},
+                                                                   {"time", DateTime, 0},
+                                                                   {"datetime(6)", DateTime, 0},
+                                                                   {"timestamp", DateTime, 0},
+                                                                   {"varbinary(10)", Blob, 0},
+                                                                   {"blob", Blob, 0},
+                                                                   {"json", WideString, 0}}
+                      : std::vector<Case>{{"varchar(20)", WideString, 20}, {"character varying", WideString, 255},
+                                          {"char(5)", WideString, 5},      {"text", WideString, 0},
+                                          {"smallint", Integer, 0},        {"integer", Integer, 0},
+                                          {"bigint", Integer, 0},          {"real", Float, 0},
+                                          {"double precision", Float, 0},  {"numeric(10,2)", Float, 0},
+                                          {"boolean", WideString, 5},      {"date", DateTime, 0},
+                                          {"time", DateTime, 0},           {"timestamp", DateTime, 0},
+                                          {"timestamptz", DateTime, 0},    {"bytea", Blob, 0},
+                                          {"uuid", WideString, 0}};
     std::string create = "create table types(";
     for (std::size_t i = 0; i < cases.size(); ++i)
         create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
@@ -104,12 +120,15 @@ TEST_P(OdbcQuery, ValuesArriveAsTheirKindsAlikeByFieldAndInThePacket)
 {
     const std::string types = onMariaDB() ? "t varchar(10), i int, b bigint, n decimal(10,2), f double, ok bit(1),"
                                             " d date, tm time(6), ts datetime(6), raw varbinary(10), e text"
+        : onSQLite()                      ? "t varchar(10), i integer, b bigint, n numeric(10,2), f double, ok boolean,"
+                                            " d date, tm time, ts timestamp, raw blob, e text"
                                           : "t varchar(10), i integer, b bigint, n numeric(10,2), f double precision,"
                                             " ok boolean, d date, tm time, ts timestamp, raw bytea, e text";
     database.exec("create table v(" + types + ")");
     database.exec(std::string("insert into v values ('螺絲😀', 42, 9007199254740993, 12.50, -0.125, ")
-                  + (onMariaDB() ? "1" : "true") + ", '2024-02-29', '13:45:10.5', '2024-02-29 23:59:59.123456', "
-                  + (onMariaDB() ? "x'00ff41'" : "'\\x00ff41'") + ", ''),"
+                  + (onMariaDB() || onSQLite() ? "1" : "true")
+                  + ", '2024-02-29', '13:45:10.5', '2024-02-29 23:59:59.123456', "
+                  + (onMariaDB() || onSQLite() ? "x'00ff41'" : "'\\x00ff41'") + ", ''),"
                   + " (null, null, null, null, null, null, null, null, null, null, null)");
     const std::vector<Variant> expected = {
         Variant::unicode("螺絲😀"),
@@ -145,8 +164,8 @@ TEST_P(OdbcQuery, TheDeclaredWidthIsTheSizeInCharactersAndNeverCutsAValue)
     EXPECT_EQ(query.FieldByName("code").Size(), 4u);
     EXPECT_EQ(query.FieldByName("code").AsString(), "螺絲螺絲") << "four characters, twelve bytes";
     EXPECT_EQ(query.FieldByName("fixed").Size(), 3u);
-    // As each server pads char(n).
-    EXPECT_EQ(query.FieldByName("fixed").AsString(), onMariaDB() ? "ab" : "ab ");
+    // As each server pads char(n); SQLite keeps a text as given.
+    EXPECT_EQ(query.FieldByName("fixed").AsString(), onMariaDB() || onSQLite() ? "ab" : "ab ");
 }
 
 TEST_P(OdbcQuery, LongValuesComeWholeAmongRowsOfABlock)
@@ -221,7 +240,8 @@ TEST_P(OdbcQuery, AFailingStatementIsNamedWithItsDatabaseAndRunsNothing)
     const std::string syntax = onMariaDB()
         ? "You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version "
           "for the right syntax to use near '' at line 1"
-        : "syntax error at end of input";
+        : onSQLite() ? "incomplete input"
+                     : "syntax error at end of input";
     const Case cases[] = {
         {"select item_no from bas_item_master", "Table 'bas_item_master' not found in " + in + "."},
         {"select a, item_9 from t", "Column 'item_9' not found in " + in + "."},
@@ -274,6 +294,32 @@ TEST_P(OdbcQuery, AQueryClosedBeforeItsLastRowLeavesTheConnectionReady)
     EXPECT_EQ(query.Fields(0).Value(), Variant::integer(5000));
 }
 
-ODBC_BACKENDS(OdbcQuery);
+ODBC_ALL_BACKENDS(OdbcQuery);
+
+// PostgreSQL's driver told to fetch through a cursor, a few rows at a time, meets a
+// row the server cannot make only once the query has run: a failed read, not a
+// statement that could not run.
+TEST(OdbcQueryRead, AFailureWhileTheRowsAreFetchedSaysTheReadFailed)
+{
+    odbctest::OdbcDatabase database(odbctest::Backend::PostgreSQL);
+    ado::TADOConnection connection;
+    connection.SetConnectionString(database.connectionString("UseDeclareFetch=1;Fetch=2"));
+    ado::TADOQuery query;
+    query.SetConnection(&connection);
+    const std::string sql = "select 10 / (10000 - n) from generate_series(1, 20000) n";
+    query.SQL().Add(sql);
+    std::size_t rows = 0;
+    try {
+        for (query.Open(); !query.Eof(); query.Next())
+            ++rows;
+        ADD_FAILURE() << "read every row";
+    } catch (const ado::EOleException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The database '" + database.label() + "' cannot be read: division by zero.");
+        EXPECT_EQ(error.sql(), sql);
+    }
+    EXPECT_GT(rows, 0u) << "the failure came before a row was read";
+    EXPECT_LT(rows, 9999u);
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "EnvironmentVariable.h"
 #include "MariaPause.h"
 #include "OdbcDatabase.h"
+#include "OtherProgram.h"
 #include "WindowFixture.h"
 
 #include "core/AsciiCase.h"
@@ -144,6 +145,8 @@ TEST_P(WindowOverOdbc, NameFillRewritesEveryRowOrNoneWhenANameDoesNotFit)
                     {"A2", "<null>", "a", "b", "c", "d", "<null>", "<null>", "<null>", "<null>"},
                     {"A3", "螺絲", "x", "y", "z", "w", "螺絲", "螺絲", "螺絲", "螺絲"}}));
 
+    if (database.backend() == Backend::SQLite)
+        return; // SQLite keeps a text of any length whatever its column's declared width
     database.exec("update bas_item_master set item_name = 'a name too long' where item_no = 'A3'");
     database.exec(onMariaDB() ? "alter table bas_item_master modify item_7 varchar(10)"
                               : "alter table bas_item_master alter column item_7 type varchar(10)");
@@ -167,8 +170,63 @@ TEST_P(WindowOverOdbc, NameFillRewritesEveryRowOrNoneWhenANameDoesNotFit)
     EXPECT_EQ(status(), "typed");
 }
 
-INSTANTIATE_TEST_SUITE_P(Via, WindowOverOdbc, ::testing::Values(Backend::MariaDB, Backend::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Via, WindowOverOdbc, ::testing::Values(Backend::MariaDB, Backend::PostgreSQL, Backend::SQLite),
                          [](const auto& info) { return odbctest::backendName(info.param); });
+
+// The window over a database file of the SQLite3 driver.
+class WindowOverSQLiteOdbc : public WindowOverOdbcBase {
+protected:
+    WindowOverSQLiteOdbc() : WindowOverOdbcBase(Backend::SQLite) {}
+};
+
+// Longer than the 255 characters its column declares, so that the value is read again from its row.
+TEST_F(WindowOverSQLiteOdbc, TextsLongerThanTheirColumnsDeclareLoadWholeBothWays)
+{
+    std::string remark;
+    for (int i = 0; remark.size() < 1500; ++i)
+        remark += "Stainless " + std::to_string(i) + "; ";
+    const std::string longer(20000, 'w');
+    database.writeItems({item({"A1", "Bolt", remark, "2", "3", "4", "5", "6", "7", longer}),
+                         item({"A2", "Nut", "short", "b", "c", "d", "e", "f", "g", "h"})});
+    form().Button1->Click();
+    EXPECT_EQ(status(), kDone);
+    ASSERT_EQ(cache().RecordCount(), 2u);
+    cache().First();
+    EXPECT_EQ(cache().FieldByName("item_1").AsString(), remark);
+    EXPECT_EQ(cache().FieldByName("item_8").AsString(), longer);
+    cache().Next();
+    EXPECT_EQ(cache().FieldByName("item_1").AsString(), "short");
+
+    form().Button5->Click();
+    EXPECT_EQ(status(), kDone);
+    EXPECT_EQ(cacheRows(), serverRowsAsShown());
+    cache().First();
+    EXPECT_EQ(cache().FieldByName("item_1").AsString(), remark) << "whole after a bulk load";
+}
+
+// Button3 while another program holds a lock on the file: the wait is bounded, the
+// change is rolled back whole and reported, and the next click, once the lock is
+// gone, makes it.
+TEST_F(WindowOverSQLiteOdbc, NameFillDuringAnotherProgramsLockIsReportedAndChangesNothing)
+{
+    database.writeItems({item({"A1", "Bolt", "1", "2", "3", "4", "5", "6", "7", "8"}),
+                         item({"A2", "Nut", "a", "b", "c", "d", "e", "f", "g", "h"})});
+    form().Button1->Click(); // the connection opens before the lock, as on a window in use
+    const Rows before = database.itemRows();
+    form().Edit1->SetText("typed");
+    adotest::OtherProgram other(database.file(), "BEGIN; SELECT count(*) FROM bas_item_master", "COMMIT",
+                                database.file().parent_path() / "other");
+    ASSERT_TRUE(other.holds());
+    EXPECT_EQ(errorOfClick(*form().Button3), "The database '" + database.label() + "' is locked by another program.");
+    EXPECT_EQ(other.finish().exitCode, 0);
+    EXPECT_EQ(database.itemRows(), before);
+    EXPECT_EQ(status(), "typed");
+
+    form().Button3->Click();
+    EXPECT_EQ(status(), kDone);
+    EXPECT_EQ(database.itemRows()[1],
+              (std::vector<std::string>{"A2", "Nut", "a", "b", "c", "d", "Nut", "Nut", "Nut", "Nut"}));
+}
 
 struct OwnServer {
     odbctest::PrivateMariaServer server_;

@@ -22,6 +22,13 @@ constexpr SQLULEN kMostStreamedBlockRows = 8192;
 constexpr std::size_t kPartBytes = 64 * 1024;
 constexpr SQLULEN kNoRow = SQLULEN(-1);
 
+// The kinds whose values may be longer than the bound room their column said.
+bool isVariableWidth(ValueKind kind)
+{
+    return kind == ValueKind::Text || kind == ValueKind::WideText || kind == ValueKind::Bytes
+        || kind == ValueKind::TimeText;
+}
+
 std::size_t terminatorOf(SQLSMALLINT cType)
 {
     return cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : cType == SQL_C_CHAR ? 1 : 0;
@@ -70,16 +77,16 @@ Cursor::~Cursor()
         connection_.watchedQuietly([this] { statement_.reset(); });
 }
 
-void Cursor::failed() const
+void Cursor::failed(Request request) const
 {
-    connection_.fail(SQL_HANDLE_STMT, statement_.get(), Request::Query, sql_);
+    connection_.fail(SQL_HANDLE_STMT, statement_.get(), request, sql_);
 }
 
 void Cursor::describe()
 {
     SQLSMALLINT count = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(statement_.get(), &count)))
-        failed();
+        failed(Request::Query);
     const bool wideText = connection_.textEncoding() == TextEncoding::Utf16;
     bound_.resize(std::size_t(count));
     std::u16string name(128, u'\0');
@@ -96,7 +103,7 @@ void Cursor::describe()
             rc = describeColumn();
         }
         if (!SQL_SUCCEEDED(rc))
-            failed();
+            failed(Request::Query);
         const std::size_t shown = std::min(std::size_t(std::max<SQLSMALLINT>(nameLength, 0)), name.size() - 1);
         bound_[std::size_t(i)].layout = columnLayout(toUtf8(wide(name), shown), type, size, wideText);
         columns_.push_back(bound_[std::size_t(i)].layout.desc);
@@ -108,15 +115,20 @@ void Cursor::bind()
 {
     SQLHSTMT statement = statement_.get();
     std::size_t rowBytes = 0;
+    bool mayBeCut = false;
     for (const Column& column : bound_) {
         rowBytes += column.layout.width + sizeof(SQLLEN);
         hasLong_ = hasLong_ || column.layout.width == 0;
+        mayBeCut = mayBeCut || (column.layout.width > 0 && isVariableWidth(column.layout.kind));
         allText_ = allText_ && column.layout.kind == ValueKind::Text && column.layout.width > 0;
     }
-    // Long values are fetched with SQLGetData, which reads the row the cursor stands on.
+    // Long values are fetched with SQLGetData, which reads the row the cursor stands on;
+    // so is a value cut short, which a driver that cannot read within a block reads
+    // only from a row fetched alone.
+    const bool rowAtATime = hasLong_ || (mayBeCut && !connection_.readsWithinBlock());
     const std::size_t blockBytes = streaming_ ? kStreamedBlockBytes : kBlockBytes;
     const SQLULEN mostRows = streaming_ ? kMostStreamedBlockRows : kMostBlockRows;
-    blockRows_ = hasLong_ ? 1 : std::clamp<SQLULEN>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1, mostRows);
+    blockRows_ = rowAtATime ? 1 : std::clamp<SQLULEN>(blockBytes / std::max<std::size_t>(rowBytes, 1), 1, mostRows);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(blockRows_), 0)))
         blockRows_ = 1;
@@ -127,7 +139,7 @@ void Cursor::bind()
     rowStatus_.assign(blockRows_, SQL_ROW_SUCCESS);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0)))
-        failed();
+        failed(Request::Query);
     for (std::size_t i = 0; i < bound_.size(); ++i) {
         Column& column = bound_[i];
         column.lengths.assign(blockRows_, 0);
@@ -136,7 +148,7 @@ void Cursor::bind()
         column.values.assign(column.layout.width * blockRows_, '\0');
         if (!SQL_SUCCEEDED(SQLBindCol(statement, SQLUSMALLINT(i + 1), column.layout.cType, column.values.data(),
                                       SQLLEN(column.layout.width), column.lengths.data())))
-            failed();
+            failed(Request::Query);
     }
 }
 
@@ -161,7 +173,7 @@ void Cursor::fetchBlock()
         || (rc == SQL_SUCCESS_WITH_INFO
             && std::find(rowStatus_.begin(), rowStatus_.begin() + std::min(fetched_, blockRows_), SQL_ROW_ERROR)
                 != rowStatus_.begin() + std::min(fetched_, blockRows_)))
-        failed();
+        failed(Request::Read);
     if (fetched_ == 0) {
         atEnd_ = true;
         return;
@@ -208,7 +220,7 @@ void Cursor::readInParts(std::size_t index, std::string& into, bool& isNull) con
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc))
-            failed();
+            failed(Request::Read);
         if (length == SQL_NULL_DATA) {
             isNull = true;
             break;
@@ -245,7 +257,7 @@ std::string_view Cursor::textOf(std::size_t index) const
         // Longer than its column said: read again whole, from the row the cursor stands on.
         if (blockRows_ > 1
             && !SQL_SUCCEEDED(SQLSetPos(statement_.get(), SQLSETPOSIROW(row_ + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
-            failed();
+            failed(Request::Read);
         bool ignored = false;
         readInParts(index, column.whole, ignored);
     } else if (column.layout.kind == ValueKind::WideText) {

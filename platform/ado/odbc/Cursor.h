@@ -14,7 +14,8 @@ namespace ado::odbc {
 // (SQL_ATTR_ROW_ARRAY_SIZE) with as many rows as take about a megabyte. Long
 // columns (text without a declared width, wide binary) are fetched in parts with
 // SQLGetData instead, a row at a time; so is the rare value longer than its
-// column said. Where the driver did not count the rows at once (so that it may
+// column said, read again from its row within the block, or, where the driver
+// cannot read within a block, from a row fetched alone. Where the driver did not count the rows at once (so that it may
 // still be reading them from the server), each fetch runs under the connection's
 // silence bound, and the blocks are larger. The columns are those of the result
 // as it ran.
@@ -53,7 +54,7 @@ private:
     template <typename Sink> void readColumn(std::size_t column, Sink& sink) const;
     void writeTextRow(ds::PacketWriter& writer) const;
     void requireRow() const;
-    [[noreturn]] void failed() const;
+    [[noreturn]] void failed(Request request) const;
 
     DriverConnection& connection_;
     StatementHandle statement_;

@@ -127,6 +127,10 @@ void DriverConnection::describe()
     driverVersion_ = infoText(connection, SQL_DRIVER_VER);
     const std::string quote = infoText(connection, SQL_IDENTIFIER_QUOTE_CHAR);
     identifierQuote_ = quote.size() == 1 && quote != " " ? quote.front() : '"';
+    SQLUINTEGER getData = 0;
+    readsWithinBlock_
+        = SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr))
+        && (getData & SQL_GD_BLOCK) != 0;
     dialect_.emplace(serverName_);
     settings_.context.family = dialect_->family();
 }
@@ -163,6 +167,16 @@ DriverConnection::FirstText DriverConnection::firstText(const std::string& sql)
     if (fetched == SQL_NO_DATA)
         return {true, std::nullopt};
     return {true, std::string(value, std::size_t(std::clamp<SQLLEN>(length, 0, sizeof value - 1)))};
+}
+
+void DriverConnection::run(const std::string& sql, Request request)
+{
+    StatementHandle statement = newStatement();
+    std::u16string text = toUtf16(sql);
+    const SQLRETURN rc
+        = watched(sql, [&] { return SQLExecDirectW(statement.get(), wide(text), SQLINTEGER(text.size())); });
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        fail(SQL_HANDLE_STMT, statement.get(), request, sql);
 }
 
 std::string DriverConnection::activityQuery()

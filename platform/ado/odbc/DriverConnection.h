@@ -50,6 +50,10 @@ public:
     const std::string& database() const { return settings_.context.database; }
     const ServerDialect& dialect() const { return *dialect_; }
     TextEncoding textEncoding() const { return textEncoding_; }
+    // Whether SQLGetData reads a row of a block fetched at once, once SQLSetPos stands on
+    // it (SQL_GD_BLOCK); a driver that cannot (the SQLite3 driver's) reads a value again
+    // only from a row fetched alone.
+    bool readsWithinBlock() const { return readsWithinBlock_; }
     // SQLGetInfo's texts, e.g. "MariaDB" and "10.11.000019", "libmaodbc.so" and "03.01.0015".
     const std::string& serverName() const { return serverName_; }
     const std::string& serverVersion() const { return serverVersion_; }
@@ -71,6 +75,9 @@ public:
         std::optional<std::string> value;
     };
     FirstText firstText(const std::string& sql);
+    // Runs `sql` under the silence bound, discarding what it returns; a failure
+    // throws as fail() does for `request`.
+    void run(const std::string& sql, Request request);
 
     // Runs `call`, a driver function that may wait for the server, under the
     // silence bound; throws the lost connection's error when the bound cut it.
@@ -146,6 +153,7 @@ private:
     TextEncoding textEncoding_ = TextEncoding::Utf16;
     std::string serverName_, serverVersion_, driverName_, driverVersion_;
     char identifierQuote_ = '"';
+    bool readsWithinBlock_ = false;
     std::uint64_t generation_ = 0;
     int openCursors_ = 0;
     bool connected_ = false;

@@ -1,5 +1,7 @@
 #include "DriverSettings.h"
 
+#include "LockWaitSetting.h"
+
 #include "core/AsciiCase.h"
 
 #include <initializer_list>
@@ -43,7 +45,10 @@ void appendDriverValue(std::string& text, std::string_view value)
     text.push_back('}');
 }
 
-std::string unbraced(std::string_view value) { return ConnectionString::unbraced(value); }
+std::string unbraced(std::string_view value)
+{
+    return ConnectionString::unbraced(value);
+}
 
 std::string firstOf(const ConnectionString& settings, std::initializer_list<std::string_view> keys)
 {
@@ -89,6 +94,11 @@ DriverSettings driverSettings(const ConnectionString& settings)
         text += key;
         text.push_back('=');
         appendDriverValue(text, value);
+    }
+    if (const std::string lockWait = LockWaitSetting::of(settings); !lockWait.empty()) {
+        if (!text.empty())
+            text.push_back(';');
+        text += lockWait;
     }
     result.driverText = SealedText(text);
     wipe(text);

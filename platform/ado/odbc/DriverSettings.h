@@ -15,7 +15,8 @@ namespace ado::odbc {
 struct DriverSettings {
     // Every setting but Provider, Persist Security Info and the two timeouts, for
     // SQLDriverConnect: in the order given, a braced value as written, and any
-    // other value that needs them put in braces. Sealed, as it holds the password.
+    // other value that needs them put in braces; for the SQLite3 driver, its lock
+    // wait after them unless they set one (LockWaitSetting.h). Sealed, as it holds the password.
     SealedText driverText;
     // The database as messages name it, the user, DSN and driver, each without what
     // `hidden` keeps out of sight.
@@ -30,6 +31,5 @@ DriverSettings driverSettings(const ConnectionString& settings);
 // How messages name the database: "server:port/database", else its socket, data
 // source or driver with the database.
 std::string databaseLabel(const ConnectionString& settings);
-
 
 } // namespace ado::odbc

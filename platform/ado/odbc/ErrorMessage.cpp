@@ -48,7 +48,37 @@ bool isMySql(const Diagnostic& record, ServerFamily family, int code)
 {
     // Its client and server numbers are taken as the family's even before the server is known,
     // since they come with SQLSTATEs no other family pairs them with.
-    return record.nativeError == code && family != ServerFamily::PostgreSql;
+    return record.nativeError == code && (family == ServerFamily::MySql || family == ServerFamily::Unknown);
+}
+
+// SQLite's result codes, which its driver gives as the native error.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+
+// SQLite's message without the result code its driver puts after it: "incomplete input (1)".
+std::string withoutSqliteCode(std::string message)
+{
+    const std::size_t open = message.rfind(" (");
+    if (open != std::string::npos && message.back() == ')' && open + 3 < message.size()
+        && message.find_first_not_of("0123456789", open + 2) == message.size() - 1)
+        message.erase(open);
+    return message;
+}
+
+bool isSqliteLock(const Diagnostic& record, ServerFamily family)
+{
+    return family == ServerFamily::SQLite && (record.nativeError == kSqliteBusy || record.nativeError == kSqliteLocked);
+}
+
+// The name after `prefix` in SQLite's message, without the code its driver adds:
+// "no such table: t (1)" -> t.
+bool sqliteNameAfter(std::string_view message, std::string_view prefix, std::string_view& name)
+{
+    if (!startsWith(message, prefix))
+        return false;
+    name = message.substr(prefix.size());
+    name = name.substr(0, withoutSqliteCode(std::string(name)).size());
+    return !name.empty();
 }
 
 std::string userOf(const Diagnostic& record, const ErrorContext& context)
@@ -151,9 +181,12 @@ Failure errorMessage(Request request, const std::vector<Diagnostic>& records, co
     using enum ErrorKind;
     const std::string named = "The database '" + context.database + "'";
     const Diagnostic* record = decidingRecord(records);
-    if (!record)
-        return request == Request::Connect ? Failure{Unreachable, named + " refused the connection."}
-                                           : Failure{StatementWrong, named + " cannot run the statement."};
+    if (!record) {
+        if (request == Request::Connect)
+            return {Unreachable, named + " refused the connection."};
+        return request == Request::Read ? Failure{StatementWrong, named + " cannot be read."}
+                                        : Failure{StatementWrong, named + " cannot run the statement."};
+    }
     if (request == Request::Connect)
         return connectMessage(*record, context, named);
     if (endsConnection(records, context.family))
@@ -162,7 +195,8 @@ Failure errorMessage(Request request, const std::vector<Diagnostic>& records, co
     const std::string& state = record->state;
     const std::string_view message = record->message;
     const ServerFamily family = context.family;
-    if (isMySql(*record, family, 1205) || isMySql(*record, family, 1213) || state == "55P03" || state == "40P01")
+    if (isMySql(*record, family, 1205) || isMySql(*record, family, 1213) || state == "55P03" || state == "40P01"
+        || isSqliteLock(*record, family))
         return {Locked, named + " is locked by another program."};
     if (state == "25006" || isMySql(*record, family, 1290) || isMySql(*record, family, 1792))
         return {ReadOnly, named + " is read-only; it cannot be changed."};
@@ -175,12 +209,20 @@ Failure errorMessage(Request request, const std::vector<Diagnostic>& records, co
     }
     if ((state == "42S22" || state == "42703") && quotedName(message, name))
         return {NotFound, "Column '" + std::string(name) + "' not found in database '" + context.database + "'."};
+    if (family == ServerFamily::SQLite && sqliteNameAfter(message, "no such table: ", name))
+        return {NotFound, "Table '" + std::string(name) + "' not found in database '" + context.database + "'."};
+    if (family == ServerFamily::SQLite && sqliteNameAfter(message, "no such column: ", name))
+        return {NotFound, "Column '" + std::string(name) + "' not found in database '" + context.database + "'."};
 
-    const std::string reason = reasonOf(message);
+    std::string reason = reasonOf(message);
+    if (family == ServerFamily::SQLite)
+        reason = withoutSqliteCode(reason);
     // Data exceptions and broken constraints: the statement ran, and the data refused it.
     const std::string_view stateClass = std::string_view(state).substr(0, 2);
     if (request == Request::Change && (stateClass == "22" || stateClass == "23" || state == "01004"))
         return {ChangeRefused, refusedChangeMessage(context.database, message)};
+    if (request == Request::Read)
+        return {StatementWrong, named + " cannot be read: " + reason + "."};
     return {StatementWrong, named + " cannot run the statement: " + reason + "."};
 }
 

@@ -9,11 +9,13 @@
 
 namespace ado::odbc {
 
-// What the provider asked of the driver when it failed.
-enum class Request { Connect, Query, Change };
+// What the provider asked of the driver when it failed: Read is the fetching of a
+// query's rows and values once it ran.
+enum class Request { Connect, Query, Read, Change };
 
 // The family of the database server, where its own error numbers say more than the SQLSTATE.
-enum class ServerFamily { Unknown, MySql, PostgreSql };
+// SQLite is a file the driver opens itself (the SQLite3 ODBC driver).
+enum class ServerFamily { Unknown, MySql, PostgreSql, SQLite };
 
 // Who and what a failure is about, for the user's message.
 struct ErrorContext {

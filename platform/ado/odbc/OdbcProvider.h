@@ -8,7 +8,8 @@ namespace ado::odbc {
 // (DSN=NAME) or a driver (Driver={NAME}) with its settings (Server, Port,
 // Database, UID, PWD, or any the driver knows), all handed to the driver as
 // written; only Persist Security Info, Connect Timeout and Network Timeout are
-// the provider's own.
+// the provider's own. The SQLite3 driver also gets the provider's lock wait
+// (LockWaitSetting.h).
 class OdbcProvider final : public Provider {
 public:
     std::unique_ptr<ProviderSession> open(const ConnectionString& settings) override;

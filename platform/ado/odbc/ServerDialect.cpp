@@ -11,6 +11,8 @@ ServerFamily familyNamed(std::string_view name)
         return ServerFamily::MySql;
     if (core::sameTextAscii(name, "PostgreSQL"))
         return ServerFamily::PostgreSql;
+    if (core::sameTextAscii(name, "SQLite"))
+        return ServerFamily::SQLite;
     return ServerFamily::Unknown;
 }
 
@@ -23,9 +25,15 @@ std::vector<std::string> ServerDialect::sessionSetup() const
     switch (family_) {
     case ServerFamily::MySql: return {"SET SESSION innodb_lock_wait_timeout = 2, lock_wait_timeout = 2"};
     case ServerFamily::PostgreSql: return {"SET lock_timeout = 1500"};
+    case ServerFamily::SQLite:
     case ServerFamily::Unknown: break;
     }
     return {};
+}
+
+std::string_view ServerDialect::schemaRefresh() const
+{
+    return family_ == ServerFamily::SQLite ? "SELECT 1 FROM sqlite_master LIMIT 1" : "";
 }
 
 std::string_view ServerDialect::warningsQuery() const
@@ -38,6 +46,7 @@ std::string_view ServerDialect::sessionQuery() const
     switch (family_) {
     case ServerFamily::MySql: return "SELECT CONNECTION_ID()";
     case ServerFamily::PostgreSql: return "SELECT pg_backend_pid()";
+    case ServerFamily::SQLite:
     case ServerFamily::Unknown: break;
     }
     return "";
@@ -56,6 +65,7 @@ std::string ServerDialect::activityQuery(std::string_view session) const
     case ServerFamily::PostgreSql:
         return "SELECT pg_current_wal_insert_lsn()::text FROM pg_stat_activity WHERE pid = " + number
             + " AND state = 'active' AND wait_event_type IS DISTINCT FROM 'Client'";
+    case ServerFamily::SQLite:
     case ServerFamily::Unknown: break;
     }
     return {};

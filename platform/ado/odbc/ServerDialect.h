@@ -15,8 +15,14 @@ public:
 
     ServerFamily family() const { return family_; }
     // Statements for a new session: wait for another session's lock as long as the
-    // other providers do (1.5 s; MySQL counts whole seconds, so 2), then fail.
+    // other providers do (1.5 s; MySQL counts whole seconds, so 2), then fail. The
+    // SQLite3 driver's wait is a setting of its connection instead (LockWaitSetting.h).
     std::vector<std::string> sessionSetup() const;
+    // A statement run before a query is described, where the driver would describe it
+    // by a schema older than the file's: the SQLite3 driver describes a statement by
+    // its connection's copy of the schema, which another program's change of a table
+    // leaves as it was until the connection next reads the file. Empty for others.
+    std::string_view schemaRefresh() const;
     // A statement listing the warnings of the last statement (Level, Code, Message),
     // for a server whose driver reports none of them: MySQL outside strict mode cuts
     // a text that does not fit, or stores 0 for a number it cannot read, and only

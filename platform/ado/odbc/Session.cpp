@@ -22,6 +22,8 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
 {
     const std::string text = nonEmptyStatement(sql);
     connection_.readyForStatement();
+    if (const std::string_view refresh = connection_.dialect().schemaRefresh(); !refresh.empty())
+        connection_.run(std::string(refresh), Request::Query);
     StatementHandle statement = connection_.newStatement();
     SQLHSTMT handle = statement.get();
     std::u16string wideText = toUtf16(text);
