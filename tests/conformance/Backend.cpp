@@ -114,6 +114,7 @@ public:
             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file().string() + ";Persist Security Info=False", more);
     }
     std::string label() const override { return file().string(); }
+    bool isFile() const override { return true; }
     std::string password() const override { return {}; }
     std::string wrongPasswordString(const std::string&) const override { return connectionString({}); }
 
@@ -237,12 +238,18 @@ public:
     void generateItems(std::size_t count) override { database_.generateItems(count); }
     std::unique_ptr<HeldLock> lockItems() override
     {
+        if (onSQLite())
+            return std::make_unique<FileLock>(database_.file(),
+                                              database_.file().parent_path() / ("lock" + std::to_string(locks_++)));
         if (onMariaDB())
             return std::make_unique<MariaLock>(odbctest::sharedMariaServer().driverText(database_.name()));
         return std::make_unique<PostgresLock>(database_.name());
     }
+    bool isFile() const override { return onSQLite(); }
     bool endProviderSessions() override
     {
+        if (onSQLite())
+            return false;
         if (!onMariaDB()) {
             pgtest::DirectConnection direct(pgtest::sharedServer(), database_.name());
             return endPostgresSessions(direct);
@@ -264,8 +271,10 @@ public:
 
 private:
     bool onMariaDB() const { return database_.backend() == odbctest::Backend::MariaDB; }
+    bool onSQLite() const { return database_.backend() == odbctest::Backend::SQLite; }
 
     odbctest::OdbcDatabase database_;
+    int locks_ = 0;
 };
 
 } // namespace
@@ -277,7 +286,7 @@ std::string Database::textType(std::size_t characters) const
 
 std::vector<Engine> allEngines()
 {
-    return {Engine::SQLite, Engine::PostgreSQL, Engine::OdbcMariaDB, Engine::OdbcPostgreSQL};
+    return {Engine::SQLite, Engine::PostgreSQL, Engine::OdbcMariaDB, Engine::OdbcPostgreSQL, Engine::OdbcSQLite};
 }
 
 std::string engineName(Engine engine)
@@ -287,6 +296,7 @@ std::string engineName(Engine engine)
     case Engine::PostgreSQL: return "PostgreSQL";
     case Engine::OdbcMariaDB: return "OdbcMariaDB";
     case Engine::OdbcPostgreSQL: return "OdbcPostgreSQL";
+    case Engine::OdbcSQLite: return "OdbcSQLite";
     }
     return "Unknown";
 }
@@ -298,6 +308,7 @@ std::unique_ptr<Database> makeDatabase(Engine engine)
     case Engine::PostgreSQL: return std::make_unique<PostgresDatabase>();
     case Engine::OdbcMariaDB: return std::make_unique<OdbcDatabase>(odbctest::Backend::MariaDB);
     case Engine::OdbcPostgreSQL: return std::make_unique<OdbcDatabase>(odbctest::Backend::PostgreSQL);
+    case Engine::OdbcSQLite: return std::make_unique<OdbcDatabase>(odbctest::Backend::SQLite);
     }
     throw std::logic_error("no such engine");
 }

@@ -19,7 +19,7 @@ namespace conformance {
 
 using pgtest::Rows;
 
-enum class Engine { SQLite, PostgreSQL, OdbcMariaDB, OdbcPostgreSQL };
+enum class Engine { SQLite, PostgreSQL, OdbcMariaDB, OdbcPostgreSQL, OdbcSQLite };
 
 // Every engine, in the order the cases run over them.
 std::vector<Engine> allEngines();
@@ -61,6 +61,8 @@ public:
     virtual bool endProviderSessions() = 0;
     // The type name of a column of 4-byte text; the engine's text type with room for `characters`.
     virtual std::string textType(std::size_t characters) const;
+    // Whether the database is a file, which has no server to end its sessions or to log in to.
+    virtual bool isFile() const { return false; }
 };
 
 std::unique_ptr<Database> makeDatabase(Engine engine);

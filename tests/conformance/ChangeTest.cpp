@@ -37,6 +37,8 @@ TEST_P(Change, TheNameFillRewritesEveryRowAndCountsThem)
 // A name too long for item_7 (10 characters) in the last row: nothing of the fill stays.
 TEST_P(Change, ANameThatDoesNotFitChangesNoRowAtAll)
 {
+    if (engine() == conformance::Engine::OdbcSQLite)
+        GTEST_SKIP() << "SQLite keeps a text of any length, and through its driver nothing checks the declared width";
     database->writeItems({item({"A1", "Bolt", "1", "2", "3", "4", "5", "6", "7", "8"}),
                           item({"A2", "a name that is too long", "a", "b", "c", "d", "e", "f", "g", "h"})},
                          kNarrowItem7);

@@ -28,7 +28,7 @@ protected:
     Conformance() : database(makeDatabase(GetParam())) { connectTo(database->connectionString()); }
 
     Engine engine() const { return GetParam(); }
-    bool isFile() const { return engine() == Engine::SQLite; }
+    bool isFile() const { return database->isFile(); }
     void connectTo(const std::string& connectionString)
     {
         query.Close();

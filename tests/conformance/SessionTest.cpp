@@ -49,9 +49,9 @@ TEST_P(Session, AQueryClosedBeforeItsLastRowLeavesTheConnectionReady)
         const char* sql;
         const char* change;
     };
-    for (const Case& c : {Case{"select item_no from bas_item_master order by item_no",
-                               "update bas_item_master set item_1 = item_no"},
-                          Case{"select item_no from bas_item_master", "update bas_item_master set item_2 = item_no"}}) {
+    for (const Case& c :
+         {Case{"select item_no from bas_item_master order by item_no", "update bas_item_master set item_1 = item_no"},
+          Case{"select item_no from bas_item_master", "update bas_item_master set item_2 = item_no"}}) {
         open(c.sql);
         EXPECT_FALSE(query.Eof()) << c.sql;
         query.Next();
