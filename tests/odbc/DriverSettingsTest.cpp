@@ -56,7 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db",
                                    "Driver=/usr/lib/odbc/libsqliteodbc.so;Database=/d/items.db"},
                       LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/libmaodbc.so;Server=db",
-                                   "Driver=/usr/lib/odbc/libmaodbc.so;Server=db"}),
+                                   "Driver=/usr/lib/odbc/libmaodbc.so;Server=db"},
+                      // PostgreSQL's driver reads through a cursor a block at a time, unless told otherwise.
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/psqlodbcw.so;Servername=db",
+                                   "Driver=/usr/lib/odbc/psqlodbcw.so;Servername=db;UseDeclareFetch=1;Fetch=10000"},
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/psqlodbca.so;Fetch=500;Servername=db",
+                                   "Driver=/usr/lib/odbc/psqlodbca.so;Fetch=500;Servername=db;UseDeclareFetch=1"},
+                      LockWaitCase{"Provider=ODBC;Driver=/usr/lib/odbc/psqlodbcw.so;usedeclarefetch=0",
+                                   "Driver=/usr/lib/odbc/psqlodbcw.so;usedeclarefetch=0"}),
     [](const auto& info) { return testsupport::caseName(info.index, info.param.connectionString + 14); });
 
 TEST(OdbcLockWait, KnowsTheSQLite3DriverByItsFileWhereverItLies)

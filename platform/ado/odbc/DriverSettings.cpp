@@ -1,6 +1,7 @@
 #include "DriverSettings.h"
 
 #include "LockWaitSetting.h"
+#include "StreamingSetting.h"
 
 #include "core/AsciiCase.h"
 
@@ -95,10 +96,12 @@ DriverSettings driverSettings(const ConnectionString& settings)
         text.push_back('=');
         appendDriverValue(text, value);
     }
-    if (const std::string lockWait = LockWaitSetting::of(settings); !lockWait.empty()) {
+    for (const std::string& added : {LockWaitSetting::of(settings), StreamingSetting::of(settings)}) {
+        if (added.empty())
+            continue;
         if (!text.empty())
             text.push_back(';');
-        text += lockWait;
+        text += added;
     }
     result.driverText = SealedText(text);
     wipe(text);
