@@ -63,22 +63,35 @@ TEST_F(Accessibility, TheStatusFieldAndTheGridSayWhatTheyAre)
     EXPECT_NE(textOf(grid, QAccessible::Description), "");
 }
 
-TEST_F(Accessibility, TheCurrentRowsMarkerIsReadAsWords)
+std::vector<std::string> rowHeaderNames(QWidget* grid)
+{
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    std::vector<std::string> names;
+    if (!table)
+        return names;
+    std::vector<QAccessibleInterface*> headers;
+    collect(table, QAccessible::RowHeader, headers);
+    for (QAccessibleInterface* header : headers)
+        names.push_back(textOf(header, QAccessible::Name));
+    return names;
+}
+
+TEST_F(Accessibility, TheRowMarkersAreReadAsWords)
 {
     writeDatabase({item({"A1", "Bolt"}), item({"A2", "Nut"}), item({"A3", "Pin"})});
     form().Show();
     form().Button5->Click();
+    QWidget* grid = form().DBGrid1->view();
     cache().First();
     cache().Next();
+    EXPECT_EQ(rowHeaderNames(grid), (std::vector<std::string>{"", "current row", ""}));
 
-    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form().DBGrid1->view());
-    ASSERT_NE(grid, nullptr);
-    std::vector<QAccessibleInterface*> headers;
-    collect(grid, QAccessible::RowHeader, headers);
-    std::vector<std::string> names;
-    for (QAccessibleInterface* header : headers)
-        names.push_back(textOf(header, QAccessible::Name));
-    EXPECT_EQ(names, (std::vector<std::string>{"", "current row", ""}));
+    cache().Edit();
+    EXPECT_EQ(rowHeaderNames(grid), (std::vector<std::string>{"", "row being edited", ""}));
+    cache().Cancel();
+
+    cache().Append();
+    EXPECT_EQ(rowHeaderNames(grid), (std::vector<std::string>{"", "", "", "new row"}));
 }
 
 } // namespace
