@@ -39,8 +39,7 @@ void configureConnection(const ui::LayoutObject& object, ado::TADOConnection& co
             // No login dialog: a password comes with the connection string, or from libpq's own files.
             if (reader.boolean(property, value))
                 reader.fail(property, value, "asks for a login dialog, which the program does not have");
-        }
-        else if (property == "KeepConnection")
+        } else if (property == "KeepConnection")
             connection.SetKeepConnection(reader.boolean(property, value));
         else
             reader.unknown(property, value);

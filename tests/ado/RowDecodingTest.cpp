@@ -99,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Unicode text", FieldType::WideString, core::kCodePageUtf8, core::Variant::unicode("螺絲 M6")},
         Case{"empty Unicode text", FieldType::WideString, core::kCodePageUtf8, core::Variant::unicode("")},
-        Case{"8-bit text keeps the column's code page",
-             FieldType::String, core::kCodePageBig5,
+        Case{"8-bit text keeps the column's code page", FieldType::String, core::kCodePageBig5,
              core::Variant::ansi("\xBF\xB9\xB5\xB7", core::kCodePageBig5)},
         Case{"integer", FieldType::Integer, 0, core::Variant::integer(-1234567890123)},
         Case{"float", FieldType::Float, 0, core::Variant::floating(-2.5e-7)},

@@ -17,7 +17,10 @@ void runScript(const std::string& arguments)
         throw std::runtime_error("the test server script failed: " + command);
 }
 
-std::string quoted(const std::filesystem::path& path) { return testsupport::joined({"'", path.string(), "'"}); }
+std::string quoted(const std::filesystem::path& path)
+{
+    return testsupport::joined({"'", path.string(), "'"});
+}
 
 std::string firstLine(const std::filesystem::path& file)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // A shown window with a data grid over a small item cache, and the user's
 // keys and clicks sent to the widgets that get them.
-#include "TestApplication.h"
 #include "Joined.h"
+#include "TestApplication.h"
 
 #include "ui/DBGrid.h"
 #include "ui/DBGridView.h"

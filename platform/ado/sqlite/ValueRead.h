@@ -79,8 +79,8 @@ void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, S
 // one check for room. A value that cannot be read goes to `failed(column)` from
 // within its catch block: rethrown, or kept as a null. Returns the texts' bytes.
 template <class Failed>
-std::size_t findTexts(sqlite3_stmt* statement, std::vector<RowText>& texts,
-                      std::vector<std::string>& floatTexts, const char* sql, Failed&& failed)
+std::size_t findTexts(sqlite3_stmt* statement, std::vector<RowText>& texts, std::vector<std::string>& floatTexts,
+                      const char* sql, Failed&& failed)
 {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
