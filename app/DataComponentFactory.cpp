@@ -35,9 +35,11 @@ void configureConnection(const ui::LayoutObject& object, ado::TADOConnection& co
     for (const auto& [property, value] : object.properties) {
         if (property == "ConnectionString")
             connection.SetConnectionString(connectionString(reader, property, value));
-        else if (property == "LoginPrompt")
-            connection.SetLoginPrompt(reader.boolean(property, value));
-        else if (property == "KeepConnection")
+        else if (property == "LoginPrompt") {
+            // No login dialog: a password comes with the connection string, or from libpq's own files.
+            if (reader.boolean(property, value))
+                reader.fail(property, value, "asks for a login dialog, which the program does not have");
+        } else if (property == "KeepConnection")
             connection.SetKeepConnection(reader.boolean(property, value));
         else
             reader.unknown(property, value);

@@ -50,6 +50,11 @@ TForm1::TForm1(std::string_view layoutText)
     cd1 = part<ds::TClientDataSet>("cd1");
     DataSource1 = part<ds::TDataSource>("DataSource1");
     DataSetProvider1 = part<ds::TDataSetProvider>("DataSetProvider1");
+    // The buttons are named by their captions; these two show values, not names.
+    Edit1->SetAccessibleName("Status");
+    Edit1->SetAccessibleDescription("What the last load or change did, and the time of a timed run");
+    DBGrid1->SetAccessibleName("Items");
+    DBGrid1->SetAccessibleDescription("The item cache, one row per item");
 
     dataComponents.openStoredDataSets();
 }

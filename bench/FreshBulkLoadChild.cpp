@@ -22,7 +22,6 @@ int runFreshBulkLoad()
         if (!given)
             throw std::runtime_error("no connection string in ITEMLOAD_CONNECTION");
         ado::TADOConnection connection;
-        connection.SetLoginPrompt(false);
         connection.SetConnectionString(given);
         ado::TADOQuery query;
         query.SetConnection(&connection);

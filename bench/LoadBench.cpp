@@ -156,7 +156,6 @@ void measureLoads(DatabaseResult& result, ItemScan& scan, const std::string& sho
         // connection is opened once and stays open between its loads, as the window's
         // own does through a series of loads: no load's time holds a connecting.
         ado::TADOConnection oneReader;
-        oneReader.SetLoginPrompt(false);
 
         for (int i = 1; i <= repeat; ++i) {
             const std::string run = ", run " + std::to_string(i) + " of " + std::to_string(repeat);

@@ -14,7 +14,6 @@ class TADOCommand : public core::TComponent, public ConnectionClient {
 public:
     explicit TADOCommand(core::TComponent* owner = nullptr) : core::TComponent(owner) {}
 
-    const std::string& CommandText() const { return commandText_; }
     void SetCommandText(std::string text) { commandText_ = std::move(text); }
 
     // Runs the text once, synchronously and without parameters, opening the

@@ -28,9 +28,6 @@ public:
     const std::string& ConnectionString() const { return connectionString_; }
     // Throws EOleException while the connection is open.
     void SetConnectionString(std::string text);
-    // Never prompts: there is no login dialog; kept as a setting only.
-    bool LoginPrompt() const { return loginPrompt_; }
-    void SetLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
     // When false, the connection closes as soon as no query holds a result.
     bool KeepConnection() const { return keepConnection_; }
     void SetKeepConnection(bool keep) { keepConnection_ = keep; }
@@ -40,21 +37,19 @@ public:
     // Closes every query's result first, then the database.
     void Close();
 
-    // The open session, opening the connection on first need.
-    ProviderSession& session();
-
     // Where provider names are looked up; ProviderRegistry::builtIn() unless set.
     void SetProviderRegistry(ProviderRegistry& registry) { registry_ = &registry; }
 
 private:
     friend class ConnectionClient;
+    // The open session, opening the connection on first need.
+    ProviderSession& session();
     void attach(ConnectionClient& client);
     void detach(ConnectionClient& client);
     void releaseIfUnused();
 
     std::string connectionString_;
     SealedText openingString_; // as set, with any password
-    bool loginPrompt_ = true;
     bool keepConnection_ = true;
     ProviderRegistry* registry_;
     std::unique_ptr<ProviderSession> session_;

@@ -48,18 +48,27 @@ struct EncodedRowSink {
     void bytes(std::string_view data) { out = ds::rowcodec::putText(out, data); }
 };
 
-// A row of texts (a null one is a view without data) in the row encoding at `out`,
-// which has room for them all; returns where the row ends.
-inline char* putTexts(char* out, std::span<const std::string_view> texts)
+// One value of a row of texts: a text, or a null, which is a state of its own
+// and never an empty text.
+struct RowText {
+    std::string_view text;
+    bool null = true;
+
+    static RowText of(std::string_view text) { return {text, false}; }
+};
+
+// A row of texts in the row encoding at `out`, which has room for them all;
+// returns where the row ends.
+inline char* putTexts(char* out, std::span<const RowText> texts)
 {
-    for (const std::string_view text : texts)
-        out = text.data() ? ds::rowcodec::putText(out, text) : ds::rowcodec::putNull(out);
+    for (const RowText& value : texts)
+        out = value.null ? ds::rowcodec::putNull(out) : ds::rowcodec::putText(out, value.text);
     return out;
 }
 
 // A row of texts of `bytes` in all, written into the packet in one go, with one
 // check for room for the whole row.
-inline void writeTextRow(ds::PacketWriter& writer, std::span<const std::string_view> texts, std::size_t bytes)
+inline void writeTextRow(ds::PacketWriter& writer, std::span<const RowText> texts, std::size_t bytes)
 {
     char* const out = writer.beginEncodedRow(bytes + texts.size() * ds::rowcodec::kMaxVarint);
     writer.endEncodedRow(putTexts(out, texts), texts.size());

@@ -80,17 +80,17 @@ public:
     virtual void GetCellValue(std::size_t row, std::size_t column, core::Variant& out) const = 0;
     std::string CellText(std::size_t row, std::size_t column) const;
 
-    // Throws EDatabaseError with the message, "<Name>: " in front when the dataset is named.
-    [[noreturn]] void raise(const std::string& message) const;
-    [[noreturn]] void fieldNotFound(std::string_view name) const;
-    void checkActive() const;
-
     // Code page that String columns with code page 0 get when the dataset opens;
     // by default the system's ANSI code page.
     core::CodePage AnsiCodePage() const { return ansiCodePage_; }
     void SetAnsiCodePage(core::CodePage codePage) { ansiCodePage_ = codePage; }
 
 protected:
+    // Throws EDatabaseError with the message, "<Name>: " in front when the dataset is named.
+    [[noreturn]] void raise(const std::string& message) const;
+    [[noreturn]] void fieldNotFound(std::string_view name) const;
+    void checkActive() const;
+
     // Storage hooks implemented by a concrete dataset.
     virtual void doOpen() = 0;                          // builds storage for Fields()
     virtual void doClose() = 0;                         // drops storage

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string_view>
+
 namespace ui {
 
 class TForm;
@@ -24,6 +26,11 @@ public:
 
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int tabOrder) { tabOrder_ = tabOrder; }
+
+    // What a screen reader calls the control and says of it, for a control
+    // whose text is its value rather than its name (UTF-8).
+    void SetAccessibleName(std::string_view utf8);
+    void SetAccessibleDescription(std::string_view utf8);
 
     QWidget* widget() const { return widget_; }
 

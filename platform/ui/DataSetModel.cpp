@@ -93,6 +93,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     }
     if (role == Qt::DisplayRole)
         return indicatorText(indicator(section));
+    if (role == Qt::AccessibleTextRole)
+        return indicatorWords(indicator(section));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
@@ -122,6 +124,21 @@ QString DataSetModel::indicatorText(RowIndicator indicator)
         return QStringLiteral("\u270E");
     case RowIndicator::Inserting:
         return QStringLiteral("*");
+    case RowIndicator::None:
+        break;
+    }
+    return {};
+}
+
+QString DataSetModel::indicatorWords(RowIndicator indicator)
+{
+    switch (indicator) {
+    case RowIndicator::Current:
+        return QStringLiteral("current row");
+    case RowIndicator::Editing:
+        return QStringLiteral("row being edited");
+    case RowIndicator::Inserting:
+        return QStringLiteral("new row");
     case RowIndicator::None:
         break;
     }

@@ -35,6 +35,8 @@ public:
     bool followingDataSet() const { return followingDataSet_; }
     RowIndicator indicator(int row) const;
     static QString indicatorText(RowIndicator indicator);
+    // What a screen reader says for the marker: words, not its symbol.
+    static QString indicatorWords(RowIndicator indicator);
 
 signals:
     // The dataset's current row moved to `row` (-1: none), or lines came or went around it.

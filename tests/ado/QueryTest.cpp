@@ -1,4 +1,5 @@
 #include "CaseName.h"
+#include "Joined.h"
 #include "TestDatabase.h"
 
 #include "ado/ADOCommand.h"
@@ -193,7 +194,7 @@ TEST_F(QueryTest, DeclaredTypesGiveColumnTypes)
     ASSERT_EQ(query.FieldCount(), std::size(cases) + 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const ado::TADOField& field = query.Fields(i);
-        EXPECT_EQ(field.FieldName(), "c" + std::to_string(i));
+        EXPECT_EQ(field.FieldName(), testsupport::joined({"c", std::to_string(i)}));
         EXPECT_EQ(field.DataType(), cases[i].type) << "declared '" << cases[i].declared << "'";
         EXPECT_EQ(field.Size(), cases[i].size) << "declared '" << cases[i].declared << "'";
     }

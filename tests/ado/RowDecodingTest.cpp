@@ -18,7 +18,8 @@ namespace {
 
 struct Case {
     const char* name;
-    ds::FieldDesc column;
+    ds::FieldType type;
+    core::CodePage codePage;
     core::Variant value;
 };
 
@@ -53,9 +54,8 @@ class RowDecoding : public ::testing::TestWithParam<Case> {
 protected:
     std::vector<ds::FieldDesc> columns() const
     {
-        ds::FieldDesc nullable = GetParam().column;
-        nullable.name = "n";
-        return {GetParam().column, nullable};
+        const Case& c = GetParam();
+        return {{"v", c.type, 0, 0, c.codePage}, {"n", c.type, 0, 0, c.codePage}};
     }
 
     std::unique_ptr<ado::PartitionedCursor> openCursor() const
@@ -97,16 +97,15 @@ using ds::FieldType;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RowDecoding,
     ::testing::Values(
-        Case{"Unicode text", {"v", FieldType::WideString, 0, 0, core::kCodePageUtf8}, core::Variant::unicode("螺絲 M6")},
-        Case{"empty Unicode text", {"v", FieldType::WideString, 0, 0, core::kCodePageUtf8}, core::Variant::unicode("")},
-        Case{"8-bit text keeps the column's code page",
-             {"v", FieldType::String, 50, 0, core::kCodePageBig5},
+        Case{"Unicode text", FieldType::WideString, core::kCodePageUtf8, core::Variant::unicode("螺絲 M6")},
+        Case{"empty Unicode text", FieldType::WideString, core::kCodePageUtf8, core::Variant::unicode("")},
+        Case{"8-bit text keeps the column's code page", FieldType::String, core::kCodePageBig5,
              core::Variant::ansi("\xBF\xB9\xB5\xB7", core::kCodePageBig5)},
-        Case{"integer", {"v", FieldType::Integer, 0, 0, 0}, core::Variant::integer(-1234567890123)},
-        Case{"float", {"v", FieldType::Float, 0, 0, 0}, core::Variant::floating(-2.5e-7)},
-        Case{"boolean", {"v", FieldType::Boolean, 0, 0, 0}, core::Variant::boolean(true)},
-        Case{"date-time", {"v", FieldType::DateTime, 0, 0, 0}, core::Variant::dateTime(core::DateTime{86'400'000'123})},
-        Case{"bytes", {"v", FieldType::Blob, 0, 0, 0}, core::Variant::bytes(std::string_view("\0\x01\xFF", 3))}),
+        Case{"integer", FieldType::Integer, 0, core::Variant::integer(-1234567890123)},
+        Case{"float", FieldType::Float, 0, core::Variant::floating(-2.5e-7)},
+        Case{"boolean", FieldType::Boolean, 0, core::Variant::boolean(true)},
+        Case{"date-time", FieldType::DateTime, 0, core::Variant::dateTime(core::DateTime{86'400'000'123})},
+        Case{"bytes", FieldType::Blob, 0, core::Variant::bytes(std::string_view("\0\x01\xFF", 3))}),
     [](const ::testing::TestParamInfo<Case>& info) { return testsupport::caseName(info.index, info.param.name); });
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "WindowFixture.h"
 
+#include "Joined.h"
+
 #include "app/Form1Layout.h"
 #include "ui/Button.h"
 #include "ui/DBGrid.h"
+#include "ui/LayoutReader.h"
 
 #include "ui/Application.h"
 
@@ -13,6 +16,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <QtTest/QTest>
@@ -95,6 +99,26 @@ TEST_F(Window, GridShowsTheStoredColumnsOverAnEmptyBodyAndTheStatusField)
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(status(), "Edit1");
     EXPECT_FALSE(form().ADOConnection1->Connected());
+}
+
+TEST_F(Window, AStoredLayoutThatAsksForALoginDialogIsRefusedAtItsLine)
+{
+    std::string layout(app::form1Layout());
+    const std::string stored = "LoginPrompt = false";
+    const std::size_t at = layout.find(stored);
+    ASSERT_NE(at, std::string::npos);
+    layout.replace(at, stored.size(), "LoginPrompt = true");
+    const auto line = std::count(layout.begin(), layout.begin() + std::ptrdiff_t(at), '\n') + 1;
+
+    try {
+        app::TForm1 refused(layout);
+        FAIL() << "no error";
+    } catch (const ui::ELayoutError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  testsupport::joined({"Layout line ", std::to_string(line),
+                                       ": 'ADOConnection1' (TADOConnection) property 'LoginPrompt' asks for a login "
+                                       "dialog, which the program does not have"}));
+    }
 }
 
 TEST_F(Window, WindowFontAsksForTheDesignedFace)

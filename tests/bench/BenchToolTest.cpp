@@ -1,4 +1,5 @@
 #include "../ado/AsUser.h"
+#include "Joined.h"
 #include "TempFolder.h"
 #include "TerminalRun.h"
 #include "ToolProcess.h"
@@ -406,8 +407,8 @@ TEST_F(BenchToolTest, ADatabaseThatFailsEndsTheRunButTheResultsBeforeItArePrinte
     std::filesystem::create_directories(work / "cache");
     const std::filesystem::path broken = std::filesystem::canonical(work.path()) / "cache" / "items-default-60.mdb";
     writeFile(broken, "not a database at all");
-    const std::string error = "'" + broken.string()
-        + "' is not a database or is damaged: cannot run the item query on it: file is not a database";
+    const std::string error = testsupport::joined(
+        {"'", broken.string(), "' is not a database or is damaged: cannot run the item query on it: file is not a database"});
     const std::vector<std::string> run4 = {"--rows", "30,60", "--repeat", "1", "--cache", "cache"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), run4.begin(), run4.end());

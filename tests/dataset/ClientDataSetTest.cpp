@@ -1,4 +1,5 @@
 #include "DataSetTestSupport.h"
+#include "Joined.h"
 
 #include "dataset/ClientDataSet.h"
 
@@ -420,7 +421,7 @@ TEST(ClientDataSetMemoryTest, CacheHoldsAtMostPayloadPlusEightBytesPerValue)
     for (std::size_t r = 0; r < kRows; ++r) {
         rowByRow.Append();
         for (std::size_t c = 0; c < kColumns; ++c) {
-            value.setUnicode("v" + std::to_string(r * c % 977));
+            value.setUnicode(testsupport::joined({"v", std::to_string(r * c % 977)}));
             payload += value.rawText().size();
             rowByRow.FieldByName(names[c]).SetValue(value);
             writer.addText(value.rawText());

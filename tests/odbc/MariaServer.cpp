@@ -1,7 +1,10 @@
 #include "MariaServer.h"
 
+#include "Joined.h"
+
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
@@ -21,7 +24,7 @@ void runScript(const std::string& arguments)
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    return testsupport::joined({"'", path.string(), "'"});
 }
 
 std::string firstLine(const std::filesystem::path& file)
@@ -106,8 +109,12 @@ PrivateMariaServer::PrivateMariaServer(std::optional<int> port) : MariaServer({}
 
 PrivateMariaServer::~PrivateMariaServer()
 {
-    if (running_)
-        std::system(("'" ITEMLOAD_MARIA_SERVER_SCRIPT "' stop " + quoted(folder_) + " immediate").c_str());
+    if (!running_)
+        return;
+    // A destructor cannot throw: a server that would not stop is said on stderr.
+    const std::string command = "'" ITEMLOAD_MARIA_SERVER_SCRIPT "' stop " + quoted(folder_) + " immediate";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "the test server did not stop: %s\n", command.c_str());
 }
 
 void PrivateMariaServer::stop(const std::string& mode)
@@ -118,7 +125,10 @@ void PrivateMariaServer::stop(const std::string& mode)
 
 void PrivateMariaServer::start()
 {
-    runScript("start " + quoted(folder_) + (port_ ? " " + std::to_string(*port_) : std::string()));
+    std::string arguments = "start " + quoted(folder_);
+    if (port_)
+        arguments.append(" ").append(std::to_string(*port_));
+    runScript(arguments);
     running_ = true;
 }
 

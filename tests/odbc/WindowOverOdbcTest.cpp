@@ -90,6 +90,8 @@ TEST_P(WindowOverOdbc, BothLoadsShowTheServersRowsWithNullsAndTheCachesCutOfItem
     EXPECT_EQ(cache().FieldByName("item_no").Size(), 20u) << "varchar(20) on the server";
     EXPECT_EQ(cache().FieldByName("item_7").Size(), 255u);
     EXPECT_EQ(cache().FieldByName("item_7").AsString(), remark) << "whole after a bulk load";
+    cache().Next();
+    EXPECT_TRUE(cache().FieldByName("item_name").IsNull()) << "a null, not an empty text, after a bulk load";
 }
 
 TEST_P(WindowOverOdbc, GeneratedItemsLoadBothWaysAndInTimedRuns)

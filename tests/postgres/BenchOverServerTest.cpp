@@ -1,3 +1,4 @@
+#include "Joined.h"
 #include "ServerDatabase.h"
 #include "ServerPause.h"
 #include "TerminalRun.h"
@@ -98,7 +99,8 @@ TEST_F(BenchOverServer, TablesNameTheDatabaseAndTheScanModeWithoutThePassword)
         EXPECT_EQ(result.out.find(password()), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("database: " + shown() + " (PostgreSQL 15."), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("\nscan (libpq single-row): "), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find(" " + std::to_string(kRows) + " "), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(testsupport::joined({" ", std::to_string(kRows), " "})), std::string::npos)
+            << result.out;
     }
 }
 

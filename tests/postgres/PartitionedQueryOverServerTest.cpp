@@ -70,6 +70,21 @@ TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
     EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader));
 }
 
+TEST_F(PartitionedQueryOverServer, ATableOfTextsReadInPartsKeepsItsNullsApartFromItsEmptyTexts)
+{
+    database.direct().exec("create table t(a varchar(20), b text);"
+                           "insert into t select case i % 3 when 0 then null when 1 then '' else 'v' || i end,"
+                           " repeat('p', 400) from generate_series(1, 20000) i");
+    constexpr const char* kTexts = "select a, b from t";
+    EXPECT_EQ(openQuery(kTexts)->Readers(), 4u);
+    EXPECT_EQ(packetOf(kTexts), packetOf("select a, b from t where true"));
+    const std::vector<Variant> values = valuesOf(kTexts);
+    ASSERT_EQ(values.size(), 40000u);
+    EXPECT_EQ(values[0], Variant::unicode("")) << "row 1";
+    EXPECT_EQ(values[2], Variant::unicode("v2")) << "row 2";
+    EXPECT_TRUE(values[4].isNull()) << "row 3";
+}
+
 // A table just written, of wide declared columns, whose statistics the server has not
 // gathered: the server would rather scan all of it than its whole range of blocks.
 TEST_F(PartitionedQueryOverServer, ATableWhoseStatisticsAreNotYetGatheredIsReadInParts)

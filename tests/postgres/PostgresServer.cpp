@@ -1,5 +1,8 @@
 #include "PostgresServer.h"
 
+#include "Joined.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -14,7 +17,10 @@ void runScript(const std::string& arguments)
         throw std::runtime_error("the test server script failed: " + command);
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path)
+{
+    return testsupport::joined({"'", path.string(), "'"});
+}
 
 std::string firstLine(const std::filesystem::path& file)
 {
@@ -58,8 +64,12 @@ PrivateServer::PrivateServer() : Server({})
 
 PrivateServer::~PrivateServer()
 {
-    if (running_)
-        std::system(("'" ITEMLOAD_PG_SERVER_SCRIPT "' stop " + quoted(folder_) + " immediate").c_str());
+    if (!running_)
+        return;
+    // A destructor cannot throw: a server that would not stop is said on stderr.
+    const std::string command = "'" ITEMLOAD_PG_SERVER_SCRIPT "' stop " + quoted(folder_) + " immediate";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "the test server did not stop: %s\n", command.c_str());
 }
 
 void PrivateServer::stop(const std::string& mode)

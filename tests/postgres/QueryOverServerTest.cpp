@@ -1,4 +1,5 @@
 #include "EnvironmentVariable.h"
+#include "Joined.h"
 #include "ProviderFixture.h"
 
 #include "core/DateTime.h"
@@ -40,7 +41,7 @@ TEST_F(QueryOverServer, ServerTypesGiveColumnTypesAndSizes)
     ASSERT_EQ(query.FieldCount(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const ado::TADOField& field = query.Fields(i);
-        EXPECT_EQ(field.FieldName(), "c" + std::to_string(i));
+        EXPECT_EQ(field.FieldName(), testsupport::joined({"c", std::to_string(i)}));
         EXPECT_EQ(field.DataType(), cases[i].fieldType) << cases[i].type;
         EXPECT_EQ(field.Size(), cases[i].size) << cases[i].type;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A shown window with a data grid over a small item cache, and the user's
 // keys and clicks sent to the widgets that get them.
+#include "Joined.h"
 #include "TestApplication.h"
 
 #include "ui/DBGrid.h"
@@ -55,7 +56,7 @@ protected:
     {
         for (int i = 1; i <= rows; ++i) {
             cache.Append();
-            cache.FieldByName("item_no").SetAsString("A" + std::to_string(i));
+            cache.FieldByName("item_no").SetAsString(testsupport::joined({"A", std::to_string(i)}));
             cache.FieldByName("qty").SetAsString(std::to_string(i));
             cache.FieldByName("item_name").SetAsString("name " + std::to_string(i));
             cache.Post();

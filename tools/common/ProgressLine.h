@@ -14,7 +14,6 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    bool enabled() const { return enabled_; }
     void show(const std::string& text);
     // As show(), but at most ten times a second: for counts that change faster than one reads.
     void update(const std::string& text);

@@ -352,14 +352,14 @@ void Cursor::writeTextRow(ds::PacketWriter& writer) const
     for (std::size_t i = 0; i < count; ++i) {
         const Column& column = bound_[i];
         const SQLLEN length = column.lengths[row_];
-        std::string_view& text = rowTexts_[i];
+        RowText& text = rowTexts_[i];
         if (length == SQL_NULL_DATA)
-            text = std::string_view();
+            text = RowText{};
         else if (isCut(column, length))
-            text = textOf(i);
+            text = RowText::of(textOf(i));
         else
-            text = std::string_view(column.values.data() + row_ * column.layout.width, std::size_t(length));
-        bytes += text.size();
+            text = RowText::of({column.values.data() + row_ * column.layout.width, std::size_t(length)});
+        bytes += text.text.size();
     }
     ado::writeTextRow(writer, rowTexts_, bytes);
 }

@@ -3,6 +3,7 @@
 #include "DriverConnection.h"
 
 #include "ado/Provider.h"
+#include "ado/ValueSinks.h"
 
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ private:
     std::vector<SQLUSMALLINT> rowStatus_;
     SQLULEN row_ = 0;
     bool atEnd_ = false;
-    mutable std::vector<std::string_view> rowTexts_;
+    mutable std::vector<RowText> rowTexts_;
 };
 
 } // namespace ado::odbc

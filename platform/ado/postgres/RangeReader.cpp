@@ -105,9 +105,9 @@ void RangeReader::writeTextRow(const PGresult* row, PartRows& rows)
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const int column = int(i);
         texts_[i] = PQgetisnull(row, 0, column)
-            ? std::string_view()
-            : std::string_view(PQgetvalue(row, 0, column), std::size_t(PQgetlength(row, 0, column)));
-        bytes += texts_[i].size();
+            ? RowText{}
+            : RowText::of({PQgetvalue(row, 0, column), std::size_t(PQgetlength(row, 0, column))});
+        bytes += texts_[i].text.size();
     }
     char* const out = rows.beginRow(bytes + texts_.size() * ds::rowcodec::kMaxVarint);
     rows.endRow(ado::putTexts(out, texts_));

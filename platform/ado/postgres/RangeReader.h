@@ -5,6 +5,7 @@
 #include "ServerConnection.h"
 
 #include "ado/PartitionedCursor.h"
+#include "ado/ValueSinks.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,7 +61,7 @@ private:
     std::shared_ptr<KeptConnection> kept_; // the first reader's, where its connection goes once the read is over
     std::string bytes_; // a decoded bytea
     bool allText_ = false; // every column is read as text: rows go the fast way
-    std::vector<std::string_view> texts_; // the row being written; no data for a null
+    std::vector<RowText> texts_; // the row being written
 };
 
 } // namespace ado::postgres

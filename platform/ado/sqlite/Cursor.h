@@ -2,6 +2,7 @@
 #include "Database.h"
 
 #include "ado/Provider.h"
+#include "ado/ValueSinks.h"
 
 #include <memory>
 #include <string>
@@ -33,7 +34,7 @@ private:
     StatementHandle statement_;
     std::vector<ds::FieldDesc> columns_;
     bool allText_ = false; // every column is Unicode text: rows go the fast way
-    mutable std::vector<std::string_view> rowTexts_; // the row being written; no data for a null
+    mutable std::vector<RowText> rowTexts_; // the row being written
     mutable std::vector<std::string> floatTexts_;
     bool atEnd_ = false;
 };

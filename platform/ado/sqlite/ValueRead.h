@@ -2,6 +2,7 @@
 #include "ColumnValue.h"
 
 #include "ado/OleException.h"
+#include "ado/ValueSinks.h"
 #include "core/Variant.h"
 #include "dataset/FieldType.h"
 #include "dataset/RowCodec.h"
@@ -74,21 +75,21 @@ void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, S
     }
 }
 
-// A row of texts is written in two passes: its values found first (`texts`, no
-// data for a null; a float's text in `floatTexts`), then written in one go with
-// one check for room. A value that cannot be read throws. Returns the texts' bytes.
-inline std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& texts,
+// A row of texts is written in two passes: its values found first (`texts`; a
+// float's text in `floatTexts`), then written in one go with one check for room.
+// A value that cannot be read throws. Returns the texts' bytes.
+inline std::size_t findTexts(sqlite3_stmt* statement, std::vector<RowText>& texts,
                              std::vector<std::string>& floatTexts, const char* sql)
 {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         sqlite3_value* value = sqlite3_column_value(statement, int(i));
         const int storage = sqlite3_value_type(value);
-        std::string_view& text = texts[i];
+        RowText& text = texts[i];
         text = {};
         if (storage != SQLITE_NULL)
-            text = storedText(statement, int(i), value, storage, floatTexts[i], sql);
-        bytes += text.size();
+            text = RowText::of(storedText(statement, int(i), value, storage, floatTexts[i], sql));
+        bytes += text.text.size();
     }
     return bytes;
 }
