@@ -110,7 +110,8 @@ public:
         std::random_device random;
         std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
         // Short of the longest name a folder takes, with room for the marks.
-        const std::string stem = "." + name.substr(0, 240) + ".";
+        std::string stem(".");
+        stem.append(name, 0, 240).append(".");
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             name_ = stem;
             for (int i = 0; i < 8; ++i)

@@ -1,3 +1,4 @@
+#include "Joined.h"
 #include "TestApplication.h"
 
 #include "ui/DBGrid.h"
@@ -157,7 +158,7 @@ TEST_F(CheckedGrid, EachFieldKindHasItsAlignment)
     };
     std::vector<ds::FieldDesc> defs;
     for (const KindCase& kind : kinds)
-        defs.push_back({"f" + std::to_string(defs.size()), kind.type, 10, 0, core::kCodePageUtf8});
+        defs.push_back({testsupport::joined({"f", std::to_string(defs.size())}), kind.type, 10, 0, core::kCodePageUtf8});
     cache.FieldDefs() = defs;
     cache.CreateDataSet();
     cache.Append();

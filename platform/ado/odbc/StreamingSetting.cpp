@@ -32,9 +32,10 @@ std::string StreamingSetting::of(const ConnectionString& settings)
     if (!isPostgresDriver(driverFile(unbracedValue(settings, "Driver"), dataSource))
         || setByEither(settings, dataSource, kKey))
         return {};
-    std::string text = std::string(kKey) + "=1";
+    std::string text(kKey);
+    text += "=1";
     if (!setByEither(settings, dataSource, kBlockKey))
-        text += ";" + std::string(kBlockKey) + "=" + std::to_string(kBlockRows);
+        text.append(";").append(kBlockKey).append("=").append(std::to_string(kBlockRows));
     return text;
 }
 
