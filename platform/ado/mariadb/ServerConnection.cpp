@@ -249,7 +249,7 @@ void ServerConnection::discardResults(const std::string& sql)
     }
 }
 
-unsigned int ServerConnection::describedColumns(const std::string& sql)
+ServerConnection::Described ServerConnection::describe(const std::string& sql)
 {
     struct StatementCloser {
         void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
@@ -265,7 +265,7 @@ unsigned int ServerConnection::describedColumns(const std::string& sql)
         const unsigned int number = mysql_stmt_errno(statement.get());
         // Statements the server cannot prepare are described by running them.
         if (number == ER_UNSUPPORTED_PS)
-            return ~0u;
+            return {~0u, {}, {}, {}};
         const std::string message = errorMessage(
             Request::Query, {number, mysql_stmt_sqlstate(statement.get()), mysql_stmt_error(statement.get())},
             database_, userOf(parameters_));
@@ -273,7 +273,39 @@ unsigned int ServerConnection::describedColumns(const std::string& sql)
             abandon();
         throw EOleException(message, int(number), sql);
     }
-    return mysql_stmt_field_count(statement.get());
+    Described described;
+    described.columns = mysql_stmt_field_count(statement.get());
+    const ResultHandle metadata(mysql_stmt_result_metadata(statement.get()));
+    if (!metadata)
+        return described;
+    described.result = describeColumns(metadata.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(metadata.get());
+    for (unsigned int i = 0; i < described.columns; ++i) {
+        const MYSQL_FIELD& field = fields[i];
+        const std::string_view schema(field.db, field.db_length);
+        const std::string_view table(field.org_table, field.org_table_length);
+        // A computed column has no table of its own.
+        if (table.empty() || field.org_name_length == 0
+            || (i > 0 && (schema != described.schema || table != described.table))) {
+            described.schema.clear();
+            described.table.clear();
+            return described;
+        }
+        described.schema = schema;
+        described.table = table;
+    }
+    return described;
+}
+
+std::string ServerConnection::quoted(std::string_view text) const
+{
+    std::string literal(text.size() * 2 + 3, '\0');
+    literal[0] = '\'';
+    const unsigned long length
+        = mysql_real_escape_string(connection_.get(), literal.data() + 1, text.data(), (unsigned long)text.size());
+    literal.resize(length + 1);
+    literal += '\'';
+    return literal;
 }
 
 void ServerConnection::endResultWithoutWaiting() noexcept

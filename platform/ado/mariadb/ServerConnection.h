@@ -2,6 +2,7 @@
 #include "ConnectParameters.h"
 #include "ErrorMessage.h"
 #include "Handles.h"
+#include "RowValues.h"
 
 #include <mysql.h>
 
@@ -72,8 +73,17 @@ public:
     void run(const std::string& sql, Request request = Request::Query);
     // Reads and drops the rest of what the statement just run returns.
     void discardResults(const std::string& sql);
-    // How many columns the statement `sql` returns, asked of the server without running it.
-    unsigned int describedColumns(const std::string& sql);
+    // What the statement `sql` returns, asked of the server without running it.
+    struct Described {
+        unsigned int columns = 0; // ~0u when the server cannot tell without running it
+        // The one table every column is a column of, named as the server knows it; empty otherwise.
+        std::string schema;
+        std::string table;
+        ResultColumns result; // the columns as the server describes them
+    };
+    Described describe(const std::string& sql);
+    // `text` as a quoted string literal of the session's character set.
+    std::string quoted(std::string_view text) const;
     // Ends the statement under way without waiting for it: the connection is
     // shut down and closed (the server then ends the statement too), and the
     // next statement connects again.

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "Cursor.h"
+#include "PartitionedRead.h"
 
 #include "ado/OleException.h"
 #include "ado/odbc/ServerDialect.h"
@@ -24,8 +25,11 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
     connection_.readyForStatement();
     // Described first, so that a statement that changes data is not run by a query.
     // Neither the server's preparing nor its running takes more than one statement.
-    if (connection_.describedColumns(text) == 0)
+    const ServerConnection::Described described = connection_.describe(text);
+    if (described.columns == 0)
         throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, text);
+    if (auto cursor = openInParts(connection_, parameters_, text, described, readers_, openResults_))
+        return cursor;
     connection_.query(text);
     if (mysql_field_count(connection_.handle()) == 0) {
         connection_.discardResults(text);
