@@ -1,5 +1,6 @@
 #include "PartitionedRead.h"
 
+#include "KeyRanges.h"
 #include "PlainRead.h"
 #include "RangeReader.h"
 
@@ -69,24 +70,6 @@ bool beginSnapshots(ServerConnection& session, const PlainRead& read,
         return false; // the session's connection went, and its lock with it
     }
     return !readers.empty();
-}
-
-// Where each part after the first begins: a key about every `step` rows on, found
-// in the snapshot of `reader`, as string literals. Fewer when the table has fewer rows.
-std::vector<std::string> partStarts(ServerConnection& reader, const PlainRead& read, std::size_t parts)
-{
-    const std::uint64_t step = std::max<std::uint64_t>(read.rows / std::max<std::size_t>(parts, 1), 1);
-    std::vector<std::string> starts;
-    while (starts.size() + 1 < parts) {
-        const TextRows next
-            = reader.rows("SELECT " + read.key + " FROM " + read.table
-                          + (starts.empty() ? std::string() : " WHERE " + read.key + " >= " + starts.back())
-                          + " ORDER BY " + read.key + " LIMIT 1 OFFSET " + std::to_string(step));
-        if (next.empty() || next[0].empty() || !next[0][0])
-            break;
-        starts.push_back(reader.quoted(*next[0][0]));
-    }
-    return starts;
 }
 
 } // namespace

@@ -53,21 +53,31 @@ std::optional<PlainRead> plainRead(ServerConnection& session, const std::string&
         return std::nullopt;
     try {
         const TextRows table = session.rows(
-            "SELECT t.ENGINE, t.TABLE_TYPE, t.DATA_LENGTH, t.TABLE_ROWS,"
-            " (SELECT GROUP_CONCAT(k.COLUMN_NAME SEPARATOR '\\n') FROM information_schema.STATISTICS k"
-            " WHERE k.TABLE_SCHEMA = t.TABLE_SCHEMA AND k.TABLE_NAME = t.TABLE_NAME AND k.INDEX_NAME = 'PRIMARY')"
-            " FROM information_schema.TABLES t WHERE t.TABLE_SCHEMA = "
+            "SELECT t.ENGINE, t.TABLE_TYPE, t.DATA_LENGTH, t.TABLE_ROWS, k.COLUMN_NAME, c.DATA_TYPE,"
+            " c.CHARACTER_SET_NAME, c.COLLATION_NAME,"
+            " (SELECT COUNT(*) FROM information_schema.STATISTICS p WHERE p.TABLE_SCHEMA = t.TABLE_SCHEMA"
+            " AND p.TABLE_NAME = t.TABLE_NAME AND p.INDEX_NAME = 'PRIMARY')"
+            " FROM information_schema.TABLES t"
+            " LEFT JOIN information_schema.STATISTICS k ON k.TABLE_SCHEMA = t.TABLE_SCHEMA"
+            " AND k.TABLE_NAME = t.TABLE_NAME AND k.INDEX_NAME = 'PRIMARY' AND k.SEQ_IN_INDEX = 1"
+            " LEFT JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = t.TABLE_SCHEMA"
+            " AND c.TABLE_NAME = t.TABLE_NAME AND c.COLUMN_NAME = k.COLUMN_NAME"
+            " WHERE t.TABLE_SCHEMA = "
             + session.quoted(described.schema) + " AND t.TABLE_NAME = " + session.quoted(described.table));
-        // InnoDB alone reads in one consistent snapshot on every connection.
-        if (table.size() != 1 || table[0].size() != 5 || table[0][0] != "InnoDB" || table[0][1] != "BASE TABLE"
-            || !table[0][4] || table[0][4]->empty() || table[0][4]->find('\n') != std::string::npos)
+        // InnoDB alone reads in one consistent snapshot on every connection; a key of one column.
+        if (table.size() != 1 || table[0].size() != 9 || table[0][0] != "InnoDB" || table[0][1] != "BASE TABLE"
+            || !table[0][4] || table[0][8] != "1")
             return std::nullopt;
+        const auto& row = table[0];
         PlainRead read;
         read.table = quotedName(described.schema) + "." + quotedName(described.table);
-        read.key = quotedName(*table[0][4]);
+        read.key = quotedName(*row[4]);
+        read.keyType = row[5].value_or("");
+        read.keyCharset = row[6].value_or("");
+        read.keyCollation = row[7].value_or("");
         read.selection = sql.substr(0, tail->end);
-        read.bytes = number(table[0][2]);
-        read.rows = number(table[0][3]);
+        read.bytes = number(row[2]);
+        read.rows = number(row[3]);
         return read;
     } catch (const EOleException&) {
         return std::nullopt; // read the usual way, which reports what is wrong

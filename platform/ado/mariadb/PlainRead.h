@@ -15,6 +15,9 @@ namespace ado::mariadb {
 struct PlainRead {
     std::string table; // `schema`.`table`, quoted for a statement
     std::string key; // the primary key's one column, quoted
+    std::string keyType; // its DATA_TYPE: "varchar", "bigint", ...
+    std::string keyCharset; // its character set and collation, for a text; empty otherwise
+    std::string keyCollation;
     std::string selection; // the statement up to the end of its table's name
     std::uint64_t bytes = 0; // the table's size, as the server estimates it
     std::uint64_t rows = 0; // its rows, as the server estimates them
