@@ -96,6 +96,10 @@ TEST_F(MariaDBConnection, TlsKeysAreTheLibrarysOwnInEitherSpelling)
     connectWith("ssl-enforce=False;tls-ca=/nonexistent/ca.pem;TLS-Version=TLSv1.3;ssl-verify-server-cert=no");
     connection.Open();
     EXPECT_TRUE(connection.Connected());
+    // A key given without a value is as if it were not given.
+    connectWith("Data Source=;Port=;tls-cert=;tls-enforce=");
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
 }
 
 TEST_F(MariaDBConnection, AFailedOpenTriesAgainNextTime)

@@ -133,9 +133,11 @@ const ReadCase kReadCases[] = {
     {"AJoin", "create table u(x integer)", "select t.id from u, t", false},
     {"ACoveringIndexInAnotherOrder", "create index by_id on t (id)", "select id from t", false},
     {"NoKey", "create table k(id integer) select id from t", "select id from k", false},
-    {"AKeyOfTwoColumns", "create table k(a integer, b integer, primary key (a, b)) select id a, id b from t",
-     "select a, b from k", false},
-    {"AnotherEngine", "create table k(id integer primary key) engine=Aria select id from t", "select id from k", false},
+    {"AKeyOfTwoColumns",
+     "create table k(a integer, b integer, c integer, primary key (a, b)) select id % 10 a, id b, id c from t",
+     "select a, b, c from k", false},
+    {"AnotherEngine", "create table k(id integer primary key, name varchar(20)) engine=Aria select id, name from t",
+     "select id, name from k", false},
 };
 
 class MariaDBPlainRead : public MariaDBPartitionedQuery, public ::testing::WithParamInterface<ReadCase> {};
@@ -189,12 +191,6 @@ TEST_F(MariaDBPartitionedQuery, AValueThatDoesNotConvertFailsWhereOneReaderFails
 TEST_F(MariaDBPartitionedQuery, AQueryClosedEarlyEndsItsReadersAndTheirConnections)
 {
     createMixedTable();
-    for (int rows : {0, 1, 5000}) {
-        auto opened = openQuery(kWholeTable);
-        EXPECT_EQ(connections(), 5) << "the session's and its four readers'";
-        for (int i = 0; i < rows; ++i)
-            opened->Next();
-    }
     // The server notes a closed connection a moment later.
     const auto settled = [&](int most) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -202,6 +198,13 @@ TEST_F(MariaDBPartitionedQuery, AQueryClosedEarlyEndsItsReadersAndTheirConnectio
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return connections();
     };
+    for (int rows : {0, 1, 5000}) {
+        ASSERT_LE(settled(1), 1);
+        auto opened = openQuery(kWholeTable);
+        EXPECT_EQ(connections(), 5) << "the session's and its four readers'";
+        for (int i = 0; i < rows; ++i)
+            opened->Next();
+    }
     EXPECT_EQ(settled(1), 1);
     connection.Close();
     EXPECT_EQ(settled(0), 0);
@@ -245,6 +248,46 @@ TEST_F(MariaDBPartitionedQuery, EveryLoadReadsOneCommittedStateWhileAnotherSessi
     stop = true;
     committer.join();
     EXPECT_GE(seen.size(), 5u) << "too few commits fell between the loads (" << commits << " commits)";
+}
+
+// Another session moves a unit from the first row to the last in small transactions, many
+// a millisecond: the two rows are read by different readers, whose snapshots must hold
+// the same commits, so that every load's sum is zero.
+TEST_F(MariaDBPartitionedQuery, EveryReaderSeesTheSameCommitsWhileSmallTransactionsCommit)
+{
+    database.exec("create table m(id integer primary key, v integer, pad varchar(200)) select seq id, 0 v,"
+                  " repeat('x', 200) pad from seq_1_to_20000");
+    std::atomic<bool> stop = false;
+    std::atomic<int> commits = 0;
+    std::thread mover([&] {
+        odbctest::DirectOdbc writer(server_.driverText(database.name()));
+        while (!stop) {
+            writer.exec("start transaction");
+            writer.exec("update m set v = v - 1 where id = 1");
+            writer.exec("update m set v = v + 1 where id = 20000");
+            writer.exec("commit");
+            ++commits;
+        }
+    });
+    try {
+        for (int i = 0; i < 40; ++i) {
+            auto opened = openQuery("select id, v from m");
+            ASSERT_EQ(opened->Readers(), 4u);
+            long long sum = 0;
+            int rows = 0;
+            for (; !opened->Eof(); opened->Next(), ++rows)
+                sum += std::stoll(opened->FieldByName("v").AsString());
+            ASSERT_EQ(rows, 20000);
+            ASSERT_EQ(sum, 0) << "load " << i << " holds the first row and the last of different commits";
+        }
+    } catch (...) {
+        stop = true;
+        mover.join();
+        throw;
+    }
+    stop = true;
+    mover.join();
+    EXPECT_GT(commits, 40) << "too few commits fell between the loads";
 }
 
 // A writer at work on the table holds the readers' lock off past its bound: one reader reads

@@ -163,9 +163,17 @@ int ServerConnection::awaitSocket(int status)
     return waitStatus(ready, status);
 }
 
+MYSQL* ServerConnection::live(const std::string& sql) const
+{
+    // A statement after the connection was lost (and swallowed by a caller that fell back) reports it.
+    if (!connection_)
+        throw EOleException(lostConnectionMessage(database_), 0, sql);
+    return connection_.get();
+}
+
 void ServerConnection::query(const std::string& sql, Request request)
 {
-    MYSQL* mysql = connection_.get();
+    MYSQL* mysql = live(sql);
     int failed = 0;
     complete(
         sql, [&] { return mysql_real_query_start(&failed, mysql, sql.data(), sql.size()); },
@@ -254,7 +262,7 @@ ServerConnection::Described ServerConnection::describe(const std::string& sql)
     struct StatementCloser {
         void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
     };
-    const std::unique_ptr<MYSQL_STMT, StatementCloser> statement(mysql_stmt_init(connection_.get()));
+    const std::unique_ptr<MYSQL_STMT, StatementCloser> statement(mysql_stmt_init(live(sql)));
     if (!statement)
         throw EOleException("Out of memory while preparing the statement.", 0, sql);
     int failed = 0;
@@ -302,7 +310,7 @@ std::string ServerConnection::quoted(std::string_view text) const
     std::string literal(text.size() * 2 + 3, '\0');
     literal[0] = '\'';
     const unsigned long length
-        = mysql_real_escape_string(connection_.get(), literal.data() + 1, text.data(), (unsigned long)text.size());
+        = mysql_real_escape_string(live({}), literal.data() + 1, text.data(), (unsigned long)text.size());
     literal.resize(length + 1);
     literal += '\'';
     return literal;

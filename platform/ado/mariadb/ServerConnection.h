@@ -106,6 +106,7 @@ public:
 private:
     void connect();
     void close() noexcept;
+    MYSQL* live(const std::string& sql) const;
     bool closedByServer() const;
     int awaitSocket(int status);
     [[noreturn]] void lost(const std::string& sql);
