@@ -60,7 +60,7 @@ std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
     }
     throw BenchError("no scan to measure against for the provider '" + provider
                      + "': the bench knows PostgreSQL, ODBC, MariaDB, MySQL and "
-                     "Microsoft.Jet.OLEDB.4.0");
+                       "Microsoft.Jet.OLEDB.4.0");
 }
 
 } // namespace bench
