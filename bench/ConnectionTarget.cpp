@@ -2,6 +2,7 @@
 
 #include "BenchError.h"
 #include "DatabaseCheck.h"
+#include "MariaScan.h"
 #include "OdbcScan.h"
 #include "ServerScan.h"
 
@@ -27,8 +28,15 @@ ConnectionTarget connectionTarget(const std::string& connectionString)
     const std::string catalog = target.settings.value("Initial Catalog").value_or("");
     target.name = catalog.empty() ? source : source + "/" + catalog;
     // An ODBC database by the name its provider's messages give it.
-    if (core::sameTextAscii(target.settings.value("Provider").value_or(""), "ODBC"))
+    const std::string provider = target.settings.value("Provider").value_or("");
+    if (core::sameTextAscii(provider, "ODBC"))
         target.name = ado::odbc::databaseLabel(target.settings);
+    if (core::sameTextAscii(provider, "MariaDB") || core::sameTextAscii(provider, "MySQL")) {
+        try {
+            target.name = ado::mariadb::ConnectParameters(target.settings).database();
+        } catch (const ado::EOleException&) { // the provider reports the bad setting when it opens
+        }
+    }
     if (target.name.empty())
         target.name = target.shown;
     return target;
@@ -41,6 +49,8 @@ std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
         return std::make_unique<ServerScan>(target.settings);
     if (core::sameTextAscii(provider, "ODBC"))
         return std::make_unique<OdbcScan>(target.settings);
+    if (core::sameTextAscii(provider, "MariaDB") || core::sameTextAscii(provider, "MySQL"))
+        return std::make_unique<MariaScan>(target.settings);
     if (core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0")) {
         const std::string source = target.settings.value("Data Source").value_or("");
         if (source.empty())
@@ -49,7 +59,8 @@ std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
         return std::make_unique<FileScan>(std::filesystem::absolute(source), source);
     }
     throw BenchError("no scan to measure against for the provider '" + provider
-                     + "': the bench knows PostgreSQL, ODBC and Microsoft.Jet.OLEDB.4.0");
+                     + "': the bench knows PostgreSQL, ODBC, MariaDB, MySQL and "
+                       "Microsoft.Jet.OLEDB.4.0");
 }
 
 } // namespace bench

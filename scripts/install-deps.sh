@@ -16,7 +16,7 @@ set -euo pipefail
 base=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
-    libsqlite3-dev libpq-dev unixodbc-dev
+    libsqlite3-dev libpq-dev libmariadb-dev unixodbc-dev
     fonts-noto-cjk fonts-dejavu-core
 )
 test_packages=(

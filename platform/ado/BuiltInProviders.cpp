@@ -1,4 +1,5 @@
 #include "Provider.h"
+#include "mariadb/MariaProvider.h"
 #include "odbc/OdbcProvider.h"
 #include "postgres/PostgresProvider.h"
 #include "sqlite/SqliteProvider.h"
@@ -15,6 +16,9 @@ ProviderRegistry& ProviderRegistry::builtIn()
         r.add("Microsoft.Jet.OLEDB.4.0", [] { return std::make_unique<sqlite::SqliteProvider>(); });
         r.add("PostgreSQL", [] { return std::make_unique<postgres::PostgresProvider>(); });
         r.add("ODBC", [] { return std::make_unique<odbc::OdbcProvider>(); });
+        // MySQL speaks the same protocol, and the same library reaches it.
+        r.add("MariaDB", [] { return std::make_unique<mariadb::MariaProvider>(); });
+        r.add("MySQL", [] { return std::make_unique<mariadb::MariaProvider>(); });
         return r;
     }();
     return registry;

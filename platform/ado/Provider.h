@@ -81,7 +81,8 @@ class ProviderRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Provider>()>;
 
-    // The providers this system comes with: "Microsoft.Jet.OLEDB.4.0", "PostgreSQL" and "ODBC".
+    // The providers this system comes with: "Microsoft.Jet.OLEDB.4.0", "PostgreSQL", "ODBC",
+    // and "MariaDB" (also named "MySQL").
     static ProviderRegistry& builtIn();
 
     // Adds a provider, or replaces one of the same name (letter case does not matter).

@@ -469,11 +469,11 @@ TEST_F(BenchToolTest, ConnectionStringTheBenchCannotUseIsAUsageErrorBeforeAnythi
 {
     const std::pair<std::string, std::string> cases[] = {
         {"Provider=Other;Data Source=missing.mdb;Password=secret",
-         "--connection names the provider 'Other'; it takes Provider=PostgreSQL, Provider=ODBC or "
-         "Provider=Microsoft.Jet.OLEDB.4.0"},
+         "--connection names the provider 'Other'; it takes Provider=PostgreSQL, Provider=ODBC, "
+         "Provider=MariaDB, Provider=MySQL or Provider=Microsoft.Jet.OLEDB.4.0"},
         {"Data Source=missing.mdb;Password=secret",
-         "--connection names no Provider; it takes Provider=PostgreSQL, Provider=ODBC or "
-         "Provider=Microsoft.Jet.OLEDB.4.0"},
+         "--connection names no Provider; it takes Provider=PostgreSQL, Provider=ODBC, "
+         "Provider=MariaDB, Provider=MySQL or Provider=Microsoft.Jet.OLEDB.4.0"},
         {"Provider=PostgreSQL;Password=secret;junk",
          "--connection is not one of Key=Value settings separated by ';' (Invalid connection string attribute)"},
     };

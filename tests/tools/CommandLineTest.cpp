@@ -81,7 +81,7 @@ TEST(CommandLineTest, RejectionNamesTheArgumentInOneLine)
         {{"--connection", ""}, "--connection needs a connection string, not an empty one"},
         {{"--connection"}, "--connection needs a value"},
         {{"--connection", "Provider=Other;Password=secret"},
-         "--connection names the provider 'Other'; it takes Provider=PostgreSQL or Provider=ODBC"},
+         "--connection names the provider 'Other'; it takes Provider=PostgreSQL, Provider=ODBC, Provider=MariaDB or Provider=MySQL"},
     };
     for (const auto& [arguments, message] : cases) {
         try {

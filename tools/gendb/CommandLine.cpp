@@ -111,8 +111,8 @@ std::string usageText()
     return "Usage: itemload-gendb [OPTION]... [FILE]\n"
            "  or:  itemload-gendb --connection STRING [OPTION]...\n"
            "Write an item database (table bas_item_master) of generated items to FILE,\n"
-           "by default db1.mdb in the current folder, or into the PostgreSQL or ODBC\n"
-           "database that the connection string STRING names.\n"
+           "by default db1.mdb in the current folder, or into the PostgreSQL, ODBC or\n"
+           "MariaDB database that the connection string STRING names.\n"
            "\n"
            "Options:\n"
            "  --rows N       number of items, at most "
@@ -128,11 +128,12 @@ std::string usageText()
              "  --force        replace FILE, or the table, if it already exists\n"
              "  --connection STRING\n"
              "                    write into the database that this connection string\n"
-             "                    (Provider=PostgreSQL or Provider=ODBC) names instead of\n"
-             "                    a file: the table is created with the shape's column\n"
-             "                    types and filled in one transaction, with COPY or, through\n"
-             "                    ODBC, with INSERTs of arrays of rows; its password\n"
-             "                    (Password, PWD) is shown nowhere\n"
+             "                    (Provider=PostgreSQL, ODBC, MariaDB or MySQL) names\n"
+             "                    instead of a file: the table is created with the shape's\n"
+             "                    column types and filled in one transaction, with COPY or,\n"
+             "                    through ODBC, with INSERTs of arrays of rows; on MariaDB\n"
+             "                    and MySQL into a new table that replaces the old one once\n"
+             "                    it is whole; its password (Password, PWD) is shown nowhere\n"
              "  -h, --help     show this help and exit\n"
              "  --version      show the version and exit\n"
              "\n"
@@ -145,7 +146,8 @@ std::string usageText()
              "  1  an error; FILE, or the database, is left as it was; or stdout could\n"
              "     not be written\n"
              "  2  a bad command line, a --connection string that is not Key=Value\n"
-             "     settings or names another provider than PostgreSQL or ODBC\n";
+             "     settings or names another provider than PostgreSQL, ODBC, MariaDB or\n"
+             "     MySQL\n";
 }
 
 } // namespace gendb

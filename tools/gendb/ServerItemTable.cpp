@@ -1,6 +1,7 @@
 #include "ServerItemTable.h"
 
 #include "CopyText.h"
+#include "MariaItemTable.h"
 #include "OdbcItemTable.h"
 #include "ServerLogin.h"
 #include "TableDefinition.h"
@@ -88,6 +89,8 @@ std::string writeRows(const std::string& connectionString, std::size_t count, co
     const ado::ConnectionString settings = serverSettings(connectionString);
     if (namesOdbc(settings))
         return writeOdbcItems(settings, count, makeRow, options, overwrite, progress);
+    if (namesMariaDB(settings))
+        return writeMariaItems(settings, count, makeRow, options, overwrite, progress);
     const TableDefinition definition(options);
     const auto connection = connectToServer(settings);
     const std::string database = connection->database();

@@ -17,8 +17,8 @@ ado::ConnectionString serverSettings(const std::string& connectionString)
                          + error.what() + ")");
     }
     const std::string provider = settings.value("Provider").value_or("");
-    if (!core::sameTextAscii(provider, "PostgreSQL") && !namesOdbc(settings))
-        throw GenDbError("the connection string must name Provider=PostgreSQL or Provider=ODBC, not "
+    if (!core::sameTextAscii(provider, "PostgreSQL") && !namesOdbc(settings) && !namesMariaDB(settings))
+        throw GenDbError("the connection string must name Provider=PostgreSQL, Provider=ODBC or Provider=MariaDB, not "
                          + (settings.isHidden("Provider") ? std::string("one given after the password")
                             : provider.empty()              ? std::string("no provider")
                                                             : "'" + provider + "'"));
@@ -28,6 +28,12 @@ ado::ConnectionString serverSettings(const std::string& connectionString)
 bool namesOdbc(const ado::ConnectionString& settings)
 {
     return core::sameTextAscii(settings.value("Provider").value_or(""), "ODBC");
+}
+
+bool namesMariaDB(const ado::ConnectionString& settings)
+{
+    const std::string provider = settings.value("Provider").value_or("");
+    return core::sameTextAscii(provider, "MariaDB") || core::sameTextAscii(provider, "MySQL");
 }
 
 std::string shownConnectionString(const ado::ConnectionString& settings)
