@@ -265,6 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                   " update t set c = substr(c, 1, 3) where rowid = new.rowid + 100; end;",
                   "insert into t values ('toolong', 'ok'), ('ok', 'toolong')",
                   "The value of 'd' is 7 characters long; the column 't.d' holds at most 3."},
+        WidthCase{"ARowMovedTwice",
+                  "create table t(c varchar(3)); create trigger mv after insert on t begin"
+                  " update t set rowid = new.rowid + 100 where rowid = new.rowid;"
+                  " update t set rowid = new.rowid + 200 where rowid = new.rowid + 100; end;",
+                  "insert into t values ('toolong')",
+                  "The value of 'c' is 7 characters long; the column 't.c' holds at most 3."},
         WidthCase{"ARowMovedTwiceAndCutWhereItWent",
                   "create table t(c varchar(3)); create trigger mv after insert on t begin"
                   " update t set rowid = new.rowid + 100 where rowid = new.rowid;"
@@ -286,6 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "too long'); create trigger mv after insert on w begin delete from w where k = new.k;"
                   " update w set k = new.k where k = 'old'; end;",
                   "insert into w values ('k1', 'toolong')", ""},
+        WidthCase{"AnOldValueMovedThroughADeletedRowsPlace",
+                  "create table t(c varchar(3)); insert into t(rowid, c) values (5, 'far too long');"
+                  "create trigger mv after insert on t begin delete from t where rowid = new.rowid;"
+                  " update t set rowid = new.rowid where rowid = 5; update t set rowid = 9 where rowid = new.rowid;"
+                  " end;",
+                  "insert into t(rowid, c) values (1, 'toolong')", ""},
+        WidthCase{"ADescendingIntegerKeyAfterAVirtualColumn",
+                  "create table t(v as (c || 'v'), c text, id integer primary key desc, n varchar(3));"
+                  " insert into t(c, id, n) values ('a', 1, 'far too long');",
+                  "update t set n = n", ""},
         WidthCase{"AnIntegerKeyDescendingIsNoRowid",
                   "create table t(id integer primary key desc, rowid text, _rowid_ text, oid text, c varchar(3));"
                   " insert into t(id, c) values (5, 'ok');",

@@ -105,50 +105,21 @@ std::size_t skipBlanks(std::string_view text, std::size_t pos)
     return pos;
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The value of the number literal at the start of `text` as SQL reads it: an
-// integer, decimal or 0x hexadecimal, or a real such as 2.5 or 1e1; nothing for
-// one that is not there or does not fit.
+// integer, decimal or 0x hexadecimal, or a real such as 2.5, .5e1 or 1e1;
+// nothing for one that is not there or does not fit.
 std::optional<double> numberLiteral(std::string_view text)
 {
+    const char* end = text.data() + text.size();
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::uint64_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-        // SQLite reads 64 hexadecimal bits as a signed integer.
-        if (ec != std::errc() || end == text.data() + 2 || value > std::uint64_t(INT64_MAX))
+        if (std::from_chars(text.data() + 2, end, value, 16).ec != std::errc())
             return std::nullopt;
         return double(value);
     }
-    std::size_t end = 0;
-    while (end < text.size() && isDigit(text[end]))
-        ++end;
-    std::size_t digits = end;
-    if (end < text.size() && text[end] == '.') {
-        ++end;
-        for (; end < text.size() && isDigit(text[end]); ++end)
-            ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        std::size_t exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        if (exponent < text.size() && isDigit(text[exponent])) {
-            end = exponent;
-            while (end < text.size() && isDigit(text[end]))
-                ++end;
-        }
-    }
-    // from_chars reads no '+' and no leading '.', and it is the same number with a 0 before the point.
-    const std::string literal = (text[0] == '.' ? "0" : "") + std::string(text.substr(0, end));
+    // What SQL writes as a number is what from_chars reads (no sign: that was read before).
     double value = 0;
-    const auto result = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    if (result.ec != std::errc())
+    if (std::from_chars(text.data(), end, value).ec != std::errc())
         return std::nullopt;
     return value;
 }

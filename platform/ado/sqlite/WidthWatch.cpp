@@ -152,9 +152,8 @@ void WidthWatch::follow(sqlite3* db, int operation, const TableRules& table, sql
         appendBytes(to, &newRowid, sizeof newRowid);
     }
     if (!placing_) {
-        for (std::uint32_t c = 0; c < candidates_.size(); ++c)
-            if (!candidates_[c].gone)
-                places_[placeOf(candidates_[c])].push_back(c);
+        for (std::uint32_t c = 0; c < candidates_.size(); ++c) // none is gone yet
+            places_[placeOf(candidates_[c])].push_back(c);
         placing_ = true;
     }
     const auto found = places_.find(from);
