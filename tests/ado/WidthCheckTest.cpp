@@ -282,6 +282,17 @@ INSTANTIATE_TEST_SUITE_P(
                   " begin update w set k = new.k || 'm' where k = new.k;"
                   " update w set c = substr(c, 1, 3) where k = new.k || 'm'; end;",
                   "insert into w values ('k1', 'toolong')", ""},
+        WidthCase{"AKeyMovedToAnotherKindOfTheSameBytes",
+                  "create table w(k primary key, c varchar(3)) without rowid; create trigger mv after insert on w"
+                  " begin update w set k = 4607182418800017408 where k = new.k; end;",
+                  "insert into w values (1.0, 'toolong')",
+                  "The value of 'c' is 7 characters long; the column 'w.c' holds at most 3."},
+        WidthCase{"AKeyOfTwoColumnsMovedToTheSameBytesSplitElsewhere",
+                  "create table w(k1 text, k2 text, c varchar(3), primary key(k1, k2)) without rowid;"
+                  "create trigger mv after insert on w begin"
+                  " update w set k1 = 'a', k2 = char(3) || 'b' where k1 = new.k1 and k2 = new.k2; end;",
+                  "insert into w values ('a' || char(3), 'b', 'toolong')",
+                  "The value of 'c' is 7 characters long; the column 'w.c' holds at most 3."},
         WidthCase{"AnOldValueMovedWhereADeletedRowWas",
                   "create table t(c varchar(3)); insert into t(rowid, c) values (5, 'far too long');"
                   "create trigger mv after insert on t begin delete from t where rowid = new.rowid;"
@@ -354,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(Types, DeclaredSizeTest,
                                            DeclaredSize{"varchar(/* n */ 4)", 4}, DeclaredSize{"varchar(3, 2)", 3},
                                            DeclaredSize{"char(-3)", 0}, DeclaredSize{"varchar(0)", 0},
                                            DeclaredSize{"varchar(0.5)", 0}, DeclaredSize{"varchar(1e400)", 0},
-                                           DeclaredSize{"varchar(99999999999)", 0}),
+                                           DeclaredSize{"varchar(99999999999)", 0},
+                                           DeclaredSize{"varchar(4294967299)", 0}),
                          [](const ::testing::TestParamInfo<DeclaredSize>& info) {
                              return testsupport::caseName(info.index, info.param.type);
                          });
