@@ -227,7 +227,7 @@ void WidthWatch::check(int operation, const TableRules& table, sqlite3_int64 row
             keys_.push_back(copy);
         }
         const auto tableIndex = std::uint32_t(&table - rules_.data());
-        candidates_.push_back({tableIndex, std::uint32_t(c), rowid, firstKey, length});
+        candidates_.push_back({tableIndex, std::uint32_t(c), rowid, firstKey, false, length});
         ++notedIn_[tableIndex];
         if (placing_)
             places_[placeOf(candidates_.back())].push_back(std::uint32_t(candidates_.size() - 1));

@@ -44,8 +44,8 @@ private:
         std::uint32_t column;
         sqlite3_int64 rowid;
         std::uint32_t firstKey; // into keys_, for a WITHOUT ROWID table
+        bool gone; // its row was deleted (here, where it takes no room of its own)
         std::size_t length; // 0 when the hook could not give the value
-        bool gone = false; // its row was deleted
     };
 
     static void onWrite(void* self, sqlite3* db, int operation, const char* schema, const char* table,
