@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "TestDatabase.h"
 #include "WidthOracle.h"
 
@@ -109,6 +110,37 @@ TEST_F(WidthCheckTest, ARefusedStatementInsideATransactionLeavesTheEarlierChange
     EXPECT_EQ(contents(), "A1=abc");
 }
 
+// The name fill where a trigger moves each row it fills to another rowid or
+// key: the values it wrote are judged where the rows went.
+class NameFillMovedTest : public WidthCheckTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NameFillMovedTest, RefusesANameTooLongAndChangesNothing)
+{
+    createDatabase(std::string(GetParam())
+                   + "insert into bas_item_master(item_no, item_name, item_5) values ('A1', 'Cap', 'a'),"
+                     " ('A2', 'A name sixteen c', 'b'), ('A3', 'Nine char', 'c');");
+    const std::string before = adotest::databaseDump(file());
+    expectRefused("update bas_item_master set item_5=item_name,item_6=item_name,item_7=item_name,item_8=item_name",
+                  "The value of 'item_5' is 16 characters long; the column 'bas_item_master.item_5' holds at most 3.");
+    EXPECT_EQ(adotest::databaseDump(file()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, NameFillMovedTest,
+    ::testing::Values("create table bas_item_master(item_no varchar(20) primary key, item_name varchar(50),"
+                      " item_5 varchar(3), item_6 varchar(3), item_7 varchar(3), item_8 varchar(3));"
+                      "create trigger mv after update on bas_item_master begin"
+                      " update bas_item_master set rowid = new.rowid + 1000 where rowid = new.rowid; end;",
+                      "create table bas_item_master(item_no varchar(20) primary key, item_name varchar(50),"
+                      " item_5 varchar(3), item_6 varchar(3), item_7 varchar(3), item_8 varchar(3)) without rowid;"
+                      "create trigger mv after update on bas_item_master begin"
+                      " update bas_item_master set item_no = new.item_no || 'm' where item_no = new.item_no; end;"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return testsupport::caseName(
+            info.index,
+            std::string_view(info.param).find("without rowid") == std::string_view::npos ? "rowid" : "without rowid");
+    });
+
 } // namespace
 
 namespace {
@@ -211,8 +243,133 @@ INSTANTIATE_TEST_SUITE_P(
                   "The value of 'n' is 7 characters long; the column 't.n' holds at most 3."},
         WidthCase{"AnIntegerKeyAfterAVirtualColumnWithAFittingValue",
                   "create table t(v as (c || 'v'), c text, id integer primary key, n varchar(3));",
-                  "insert into t(c, id, n) values ('a', 1, 'ok')", ""}),
+                  "insert into t(c, id, n) values ('a', 1, 'ok')", ""},
+        WidthCase{"AnInsertedRowATriggerMoves",
+                  "create table t(c varchar(3)); create trigger mv after insert on t begin"
+                  " update t set rowid = new.rowid + 100 where rowid = new.rowid; end;",
+                  "insert into t values ('toolong')",
+                  "The value of 'c' is 7 characters long; the column 't.c' holds at most 3."},
+        WidthCase{"AnUpdatedRowATriggerMoves",
+                  "create table t(c varchar(3)); insert into t values ('ok'); create trigger mv after update of c on t"
+                  " begin update t set rowid = new.rowid + 100 where rowid = new.rowid; end;",
+                  "update t set c = 'toolong'",
+                  "The value of 'c' is 7 characters long; the column 't.c' holds at most 3."},
+        WidthCase{"ARowWithoutRowidATriggerMoves",
+                  "create table w(k text primary key, c varchar(3)) without rowid; create trigger mv after insert on w"
+                  " begin update w set k = new.k || 'm' where k = new.k; end;",
+                  "insert into w values ('k1', 'toolong')",
+                  "The value of 'c' is 7 characters long; the column 'w.c' holds at most 3."},
+        WidthCase{"ARowNotedAfterAnotherMoved",
+                  "create table t(c varchar(3), d varchar(3)); create trigger mv after insert on t begin"
+                  " update t set rowid = new.rowid + 100 where rowid = new.rowid;"
+                  " update t set c = substr(c, 1, 3) where rowid = new.rowid + 100; end;",
+                  "insert into t values ('toolong', 'ok'), ('ok', 'toolong')",
+                  "The value of 'd' is 7 characters long; the column 't.d' holds at most 3."},
+        WidthCase{"ARowMovedTwice",
+                  "create table t(c varchar(3)); create trigger mv after insert on t begin"
+                  " update t set rowid = new.rowid + 100 where rowid = new.rowid;"
+                  " update t set rowid = new.rowid + 200 where rowid = new.rowid + 100; end;",
+                  "insert into t values ('toolong')",
+                  "The value of 'c' is 7 characters long; the column 't.c' holds at most 3."},
+        WidthCase{"ARowMovedTwiceAndCutWhereItWent",
+                  "create table t(c varchar(3)); create trigger mv after insert on t begin"
+                  " update t set rowid = new.rowid + 100 where rowid = new.rowid;"
+                  " update t set rowid = new.rowid + 200 where rowid = new.rowid + 100;"
+                  " update t set c = substr(c, 1, 3) where rowid = new.rowid + 200; end;",
+                  "insert into t values ('toolong')", ""},
+        WidthCase{"ARowWithoutRowidMovedAndCutWhereItWent",
+                  "create table w(k text primary key, c varchar(3)) without rowid; create trigger mv after insert on w"
+                  " begin update w set k = new.k || 'm' where k = new.k;"
+                  " update w set c = substr(c, 1, 3) where k = new.k || 'm'; end;",
+                  "insert into w values ('k1', 'toolong')", ""},
+        WidthCase{"AKeyMovedToAnotherKindOfTheSameBytes",
+                  "create table w(k primary key, c varchar(3)) without rowid; create trigger mv after insert on w"
+                  " begin update w set k = 4607182418800017408 where k = new.k; end;",
+                  "insert into w values (1.0, 'toolong')",
+                  "The value of 'c' is 7 characters long; the column 'w.c' holds at most 3."},
+        WidthCase{"AKeyOfTwoColumnsMovedToTheSameBytesSplitElsewhere",
+                  "create table w(k1 text, k2 text, c varchar(3), primary key(k1, k2)) without rowid;"
+                  "create trigger mv after insert on w begin"
+                  " update w set k1 = 'a', k2 = char(3) || 'b' where k1 = new.k1 and k2 = new.k2; end;",
+                  "insert into w values ('a' || char(3), 'b', 'toolong')",
+                  "The value of 'c' is 7 characters long; the column 'w.c' holds at most 3."},
+        WidthCase{"AnOldValueMovedWhereADeletedRowWas",
+                  "create table t(c varchar(3)); insert into t(rowid, c) values (5, 'far too long');"
+                  "create trigger mv after insert on t begin delete from t where rowid = new.rowid;"
+                  " update t set rowid = new.rowid where rowid = 5; end;",
+                  "insert into t(rowid, c) values (1, 'toolong')", ""},
+        WidthCase{"AnOldValueMovedWhereADeletedRowWithoutRowidWas",
+                  "create table w(k text primary key, c varchar(3)) without rowid; insert into w values ('old', 'far "
+                  "too long'); create trigger mv after insert on w begin delete from w where k = new.k;"
+                  " update w set k = new.k where k = 'old'; end;",
+                  "insert into w values ('k1', 'toolong')", ""},
+        WidthCase{"AnOldValueMovedThroughADeletedRowsPlace",
+                  "create table t(c varchar(3)); insert into t(rowid, c) values (5, 'far too long');"
+                  "create trigger mv after insert on t begin delete from t where rowid = new.rowid;"
+                  " update t set rowid = new.rowid where rowid = 5; update t set rowid = 9 where rowid = new.rowid;"
+                  " end;",
+                  "insert into t(rowid, c) values (1, 'toolong')", ""},
+        WidthCase{"ADescendingIntegerKeyAfterAVirtualColumn",
+                  "create table t(v as (c || 'v'), c text, id integer primary key desc, n varchar(3));"
+                  " insert into t(c, id, n) values ('a', 1, 'far too long');",
+                  "update t set n = n", ""},
+        WidthCase{"AnIntegerKeyDescendingIsNoRowid",
+                  "create table t(id integer primary key desc, rowid text, _rowid_ text, oid text, c varchar(3));"
+                  " insert into t(id, c) values (5, 'ok');",
+                  "update t set c = 'toolong'",
+                  "The value of 'c' is 7 characters long; the column 't.c' holds at most 3."},
+        WidthCase{"AKeyDeclaredDescendingApartIsTheRowid",
+                  "create table t(id integer, rowid text, _rowid_ text, oid text, c varchar(3), primary key(id desc));"
+                  " insert into t(id, c) values (5, 'ok'); create trigger cut after update of c on t begin"
+                  " update t set c = substr(new.c, 1, 3) where id = new.id; end;",
+                  "update t set c = 'toolong'", ""}),
     [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
+// A width declared in any way SQL writes a number: the value of the literal,
+// in whole characters.
+struct DeclaredSize {
+    const char* type;
+    std::uint32_t width; // 0: no width
+};
+
+class DeclaredSizeTest : public adotest::DatabaseTest, public ::testing::WithParamInterface<DeclaredSize> {};
+
+TEST_P(DeclaredSizeTest, HoldsTextsToTheNumberDeclared)
+{
+    createDatabase("create table t(c " + std::string(GetParam().type) + ");");
+    ado::TADOCommand command;
+    command.SetConnection(&connection);
+    const std::uint32_t width = GetParam().width;
+    const std::uint32_t fits = width == 0 ? 64 : width;
+    command.SetCommandText("insert into t values ('" + std::string(fits, 'a') + "')");
+    EXPECT_EQ(command.Execute(), 1);
+    command.SetCommandText("insert into t values ('" + std::string(fits + 1, 'b') + "')");
+    if (width == 0) {
+        EXPECT_EQ(command.Execute(), 1);
+    } else {
+        expectError<ado::EOleException>([&] { command.Execute(); },
+                                        "The value of 'c' is " + std::to_string(width + 1)
+                                            + " characters long; the column 't.c' holds at most "
+                                            + std::to_string(width) + ".");
+        EXPECT_EQ(adotest::DirectConnection(file()).scalar("select count(*) from t"), "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DeclaredSizeTest,
+                         ::testing::Values(DeclaredSize{"varchar(3)", 3}, DeclaredSize{"varchar(+3)", 3},
+                                           DeclaredSize{"varchar(  + 3 )", 3}, DeclaredSize{"varchar(0x3)", 3},
+                                           DeclaredSize{"varchar(0X1f)", 31}, DeclaredSize{"varchar(1e1)", 10},
+                                           DeclaredSize{"varchar(1E+1)", 10}, DeclaredSize{"varchar(.5e1)", 5},
+                                           DeclaredSize{"varchar(3.0)", 3}, DeclaredSize{"varchar(2.5)", 2},
+                                           DeclaredSize{"varchar(10e-1)", 1}, DeclaredSize{"varchar(003)", 3},
+                                           DeclaredSize{"varchar(/* n */ 4)", 4}, DeclaredSize{"varchar(3, 2)", 3},
+                                           DeclaredSize{"char(-3)", 0}, DeclaredSize{"varchar(0)", 0},
+                                           DeclaredSize{"varchar(0.5)", 0}, DeclaredSize{"varchar(1e400)", 0},
+                                           DeclaredSize{"varchar(99999999999)", 0},
+                                           DeclaredSize{"varchar(4294967299)", 0}),
+                         [](const ::testing::TestParamInfo<DeclaredSize>& info) {
+                             return testsupport::caseName(info.index, info.param.type);
+                         });
 
 // The width is held against what SQLite's length() counts, byte strings that
 // are no UTF-8 and embedded NULs included.

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ado::sqlite {
@@ -84,15 +86,61 @@ std::string normalisedName(std::string_view text)
     return name;
 }
 
-// The first number inside "(n)" or "(n, m)"; 0 when there is none.
+// Blanks and comments, which SQL reads as one blank and the declared type keeps as written.
+std::size_t skipBlanks(std::string_view text, std::size_t pos)
+{
+    while (pos < text.size()) {
+        if (isBlank(text[pos])) {
+            ++pos;
+        } else if (text.substr(pos, 2) == "/*") {
+            const std::size_t end = text.find("*/", pos + 2);
+            pos = end == std::string_view::npos ? text.size() : end + 2;
+        } else if (text.substr(pos, 2) == "--") {
+            const std::size_t end = text.find('\n', pos + 2);
+            pos = end == std::string_view::npos ? text.size() : end + 1;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+// The value of the number literal at the start of `text` as SQL reads it: an
+// integer, decimal or 0x hexadecimal, or a real such as 2.5, .5e1 or 1e1;
+// nothing for one that is not there or does not fit.
+std::optional<double> numberLiteral(std::string_view text)
+{
+    const char* end = text.data() + text.size();
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::uint64_t value = 0;
+        if (std::from_chars(text.data() + 2, end, value, 16).ec != std::errc())
+            return std::nullopt;
+        return double(value);
+    }
+    // What SQL writes as a number is what from_chars reads (no sign: that was read before).
+    double value = 0;
+    if (std::from_chars(text.data(), end, value).ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+// The length in "(n)" or "(n, m)": the first argument, a number as SQL reads the
+// literal (+3, 0x3 and 3.0 are 3, 1e1 is 10; SQLite's own estimate of a
+// column's size reads only the first digits, 1 for 1e1, but no one declaring
+// 1e1 means 1). A text holds whole characters, so 2.5 holds 2. 0 for none: no
+// number, or one below 1 or beyond 32 bits.
 std::uint32_t lengthArgument(std::string_view arguments)
 {
-    std::size_t pos = 0;
-    while (pos < arguments.size() && isBlank(arguments[pos]))
-        ++pos;
-    std::uint32_t length = 0;
-    const auto result = std::from_chars(arguments.data() + pos, arguments.data() + arguments.size(), length);
-    return result.ec == std::errc() ? length : 0;
+    std::size_t pos = skipBlanks(arguments, 0);
+    bool negative = false;
+    if (pos < arguments.size() && (arguments[pos] == '+' || arguments[pos] == '-')) {
+        negative = arguments[pos] == '-';
+        pos = skipBlanks(arguments, pos + 1);
+    }
+    const std::optional<double> value = numberLiteral(arguments.substr(pos));
+    if (!value || negative || !(*value >= 1) || *value >= 4294967296.0)
+        return 0;
+    return std::uint32_t(*value);
 }
 
 } // namespace

@@ -102,6 +102,17 @@ std::string columnText(sqlite3_stmt* statement, int column)
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+bool hasKeyIndex(const Database& database, sqlite3_stmt* keyIndex, const WrittenTable& table)
+{
+    sqlite3_reset(keyIndex);
+    sqlite3_bind_text(keyIndex, 1, table.schema.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(keyIndex, 2, table.name.c_str(), -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(keyIndex);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        database.fail(rc, {}, Intent::Change);
+    return rc == SQLITE_ROW;
+}
+
 // pragma_table_xinfo's "hidden": a virtual generated column is not stored; a stored one is.
 constexpr int kVirtualGenerated = 2;
 constexpr int kStoredGenerated = 3;
@@ -122,6 +133,10 @@ std::vector<TableRules> widthRules(const Database& database, const Writes& write
                                             Intent::Change);
     StatementHandle columns = database.prepare(
         "SELECT cid, name, type, pk, hidden FROM pragma_table_xinfo(?2, ?1) ORDER BY cid", Intent::Change);
+    // A primary key of a rowid table that is not the rowid has an index of its own
+    // (INTEGER PRIMARY KEY DESC, for one, is not the rowid).
+    StatementHandle keyIndex
+        = database.prepare("SELECT 1 FROM pragma_index_list(?2, ?1) WHERE origin = 'pk'", Intent::Change);
     for (const WrittenTable& written : writes.tables) {
         sqlite3_reset(kind.get());
         sqlite3_bind_text(kind.get(), 1, written.schema.c_str(), -1, SQLITE_STATIC);
@@ -136,7 +151,6 @@ std::vector<TableRules> widthRules(const Database& database, const Writes& write
         sqlite3_bind_text(columns.get(), 2, written.name.c_str(), -1, SQLITE_STATIC);
         std::vector<std::string> names;
         std::vector<std::pair<int, std::size_t>> keys; // (place in the key, index into keyNames)
-        std::vector<std::string> keyTypes;
         int keyPlace = -1; // of the last key column
         int stored = 0;
         int rc;
@@ -154,7 +168,6 @@ std::vector<TableRules> widthRules(const Database& database, const Writes& write
                 keys.emplace_back(inKey, rules.keyNames.size());
                 rules.keyNames.push_back(name);
                 rules.keyIndexes.push_back(index);
-                keyTypes.push_back(type);
                 keyPlace = place;
             }
             const std::uint32_t width = declaredWidth(type.c_str());
@@ -186,7 +199,8 @@ std::vector<TableRules> widthRules(const Database& database, const Writes& write
             rules = std::move(ordered);
         } else {
             // An INTEGER PRIMARY KEY is the rowid itself.
-            if (hook.keyPlaceGivesRowid && keyTypes.size() == 1 && sameName(keyTypes.front(), "integer"))
+            const bool keyIsRowid = keys.size() == 1 && !hasKeyIndex(database, keyIndex.get(), written);
+            if (hook.keyPlaceGivesRowid && keyIsRowid)
                 for (WidthColumn& column : rules.columns)
                     column.readable = column.index.inserted != keyPlace && column.index.updated != keyPlace
                         && column.index.replaced != keyPlace;
@@ -198,7 +212,7 @@ std::vector<TableRules> widthRules(const Database& database, const Writes& write
                     rules.rowidName = alias;
                     break;
                 }
-            if (rules.rowidName.empty() && keyTypes.size() == 1 && sameName(keyTypes.front(), "integer"))
+            if (rules.rowidName.empty() && keyIsRowid)
                 rules.rowidName = core::doubleQuoted(names[std::size_t(keyPlace)]);
         }
         found.push_back(std::move(rules));

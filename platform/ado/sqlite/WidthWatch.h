@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,10 @@ struct WidthViolation {
 // Watches, through SQLite's pre-update hook, every row a statement inserts or
 // updates in the tables of `rules`, WITHOUT ROWID tables and rows written by
 // triggers included, and notes each value longer than its width that the row
-// did not hold before (rewriting a value unchanged writes nothing new). Only
-// the values are read; nothing runs on the connection while the statement does.
+// did not hold before (rewriting a value unchanged writes nothing new). A row
+// that a later part of the statement moves to another rowid or key is followed
+// there, and what was noted in a row it deletes is dropped. Only the values are
+// read; nothing runs on the connection while the statement does.
 class WidthWatch {
 public:
     WidthWatch(Database& database, const std::vector<TableRules>& rules);
@@ -40,12 +44,15 @@ private:
         std::uint32_t column;
         sqlite3_int64 rowid;
         std::uint32_t firstKey; // into keys_, for a WITHOUT ROWID table
+        bool gone; // its row was deleted (here, where it takes no room of its own)
         std::size_t length; // 0 when the hook could not give the value
     };
 
     static void onWrite(void* self, sqlite3* db, int operation, const char* schema, const char* table,
                         sqlite3_int64 oldRowid, sqlite3_int64 newRowid);
     void check(int operation, const TableRules& table, sqlite3_int64 rowid);
+    void follow(sqlite3* db, int operation, const TableRules& table, sqlite3_int64 oldRowid, sqlite3_int64 newRowid);
+    std::string placeOf(const Candidate& candidate) const;
     std::optional<std::size_t> newTooLong(sqlite3* db, bool inserted, const WidthColumn& column);
     const TableRules* rulesOf(const char* schema, const char* table);
     std::optional<std::size_t> lengthNow(const Candidate& candidate) const;
@@ -57,6 +64,11 @@ private:
     const TableRules* lastRules_ = nullptr;
     std::vector<Candidate> candidates_;
     std::vector<sqlite3_value*> keys_;
+    std::vector<std::size_t> notedIn_; // candidates noted per table, dropped ones included
+    // Where the candidates' rows are (table, rowid or key), kept from the first
+    // move or delete in a table with candidates on.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> places_;
+    bool placing_ = false;
     int failure_ = SQLITE_OK;
     // What reads a noted value again, one statement per table and column.
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, StatementHandle> rereads_;
