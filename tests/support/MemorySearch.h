@@ -34,6 +34,15 @@ public:
             text.push_back(static_cast<char>(c ^ kMask));
     }
 
+    // The places where the text is still held: the stack below the caller, what returned
+    // functions left there, is overwritten first. (What freed heap memory keeps is the
+    // environment's to overwrite: MALLOC_PERTURB_, without the thread cache.)
+    std::vector<std::uintptr_t> heldPlacesInMemory() const
+    {
+        overwriteDeadStack();
+        return placesInMemory();
+    }
+
     // The addresses where the text stands in the clear.
     std::vector<std::uintptr_t> placesInMemory() const
     {
@@ -72,6 +81,13 @@ public:
     }
 
 private:
+    [[gnu::noinline]] static void overwriteDeadStack()
+    {
+        volatile unsigned char area[256 * 1024];
+        for (std::size_t i = 0; i < sizeof area; ++i)
+            area[i] = 0;
+    }
+
     static constexpr unsigned char kMask = 0x5A;
     std::vector<unsigned char> masked_;
 };
