@@ -116,6 +116,8 @@ TEST_F(GenDbToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
          "--connection names the provider 'Microsoft.Jet.OLEDB.4.0'; it takes Provider=PostgreSQL or Provider=ODBC"},
         {{"--connection", "Data Source=/run/pg;Password=secret"},
          "--connection names no Provider; it takes Provider=PostgreSQL or Provider=ODBC"},
+        {{"--connection", "Password=secret;Provider=Other"},
+         "--connection names a provider after the password; it takes Provider=PostgreSQL or Provider=ODBC"},
         {{"--connection", "Provider=PostgreSQL;Password=secret;junk"},
          "--connection is not one of Key=Value settings separated by ';' (Invalid connection string attribute)"},
     };
