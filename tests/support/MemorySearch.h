@@ -3,6 +3,7 @@
 // stacks and anonymous mappings: what a core dump holds of its data), for the tests
 // that a password leaves no copy behind. The text is held masked, so that the search
 // never finds the test's own copy of it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -10,6 +11,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -43,9 +49,19 @@ public:
         return placesInMemory();
     }
 
-    // The addresses where the text stands in the clear.
+    // The addresses where the text stands in the clear, or the first half of it at least
+    // (what a buffer holds that was left behind as its string grew). Read through
+    // /proc/self/mem, which tells a part unmapped meanwhile (the heap shrinks as it frees).
     std::vector<std::uintptr_t> placesInMemory() const
     {
+        const std::size_t wanted = std::max<std::size_t>(masked_.size() / 2, std::min<std::size_t>(masked_.size(), 8));
+        constexpr std::size_t kChunk = std::size_t(1) << 20;
+        // A buffer outside every range looked at, made before they are listed.
+        void* const mapped = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return {};
+        const auto* chunk = static_cast<const unsigned char*>(mapped);
+        const auto own = reinterpret_cast<std::uintptr_t>(mapped);
         std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
         {
             std::ifstream maps("/proc/self/maps");
@@ -60,23 +76,40 @@ public:
                 if (!unbacked || permissions.empty() || permissions[0] != 'r')
                     continue;
                 const std::size_t dash = range.find('-');
-                ranges.emplace_back(std::stoull(range.substr(0, dash), nullptr, 16),
-                                    std::stoull(range.substr(dash + 1), nullptr, 16));
+                const std::uintptr_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
+                const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+                if (own + kChunk <= begin || end <= own) {
+                    ranges.emplace_back(begin, end);
+                } else {
+                    if (begin < own)
+                        ranges.emplace_back(begin, own);
+                    if (own + kChunk < end)
+                        ranges.emplace_back(own + kChunk, end);
+                }
             }
         }
         std::vector<std::uintptr_t> places;
         places.reserve(64);
+        const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
         for (const auto& [begin, end] : ranges) {
-            const auto* bytes = reinterpret_cast<const volatile unsigned char*>(begin);
-            const std::size_t length = end - begin;
-            for (std::size_t i = 0; i + masked_.size() <= length; ++i) {
-                std::size_t j = 0;
-                while (j < masked_.size() && (bytes[i + j] ^ kMask) == masked_[j])
-                    ++j;
-                if (j == masked_.size())
-                    places.push_back(begin + i);
+            // Chunks overlap by less than the text, so that none is missed where two meet.
+            for (std::uintptr_t at = begin; at + wanted <= end; at += kChunk - wanted + 1) {
+                const std::size_t length = std::min<std::uintptr_t>(kChunk, end - at);
+                const ssize_t got = ::pread(memory, mapped, length, off_t(at));
+                if (got <= 0)
+                    break;
+                for (std::size_t i = 0; i + wanted <= std::size_t(got); ++i) {
+                    std::size_t j = 0;
+                    while (j < wanted && (chunk[i + j] ^ kMask) == masked_[j])
+                        ++j;
+                    if (j == wanted)
+                        places.push_back(at + i);
+                }
             }
         }
+        ::close(memory);
+        ::explicit_bzero(mapped, kChunk);
+        ::munmap(mapped, kChunk);
         return places;
     }
 
