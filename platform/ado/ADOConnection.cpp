@@ -16,9 +16,9 @@ bool persistsSecurityInfo(const ado::ConnectionString& settings)
         return true;
     if (core::sameTextAscii(value, "False") || core::sameTextAscii(value, "No") || value.empty())
         return false;
-    throw EOleException(settings.messageAbout(
-        "Persist Security Info",
-        "The connection string's Persist Security Info is '" + value + "'; it must be True or False."));
+    throw EOleException(settings.messageAbout("Persist Security Info",
+                                              "The connection string's Persist Security Info is '" + value
+                                                  + "'; it must be True or False."));
 }
 
 } // namespace

@@ -36,7 +36,10 @@ protected:
         text += after;
         return text;
     }
-    std::size_t copies() const { return password.placesInMemory().size(); }
+    std::size_t copies() const
+    {
+        return password.placesInMemory().size();
+    }
 
     const testsupport::MaskedText password;
 };

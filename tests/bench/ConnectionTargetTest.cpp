@@ -1,5 +1,5 @@
-#include "BenchError.h"
 #include "ConnectionTarget.h"
+#include "BenchError.h"
 
 #include "ado/ConnectionString.h"
 

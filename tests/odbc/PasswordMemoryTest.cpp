@@ -13,8 +13,8 @@
 #include <sqlext.h>
 #include <string>
 #include <sys/wait.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

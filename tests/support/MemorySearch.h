@@ -71,8 +71,8 @@ public:
                 std::string range, permissions, offset, device, inode, path;
                 fields >> range >> permissions >> offset >> device >> inode;
                 std::getline(fields >> std::ws, path);
-                const bool unbacked = path.empty() || path == "[heap]" || path == "[stack]"
-                    || path.rfind("[anon", 0) == 0;
+                const bool unbacked
+                    = path.empty() || path == "[heap]" || path == "[stack]" || path.rfind("[anon", 0) == 0;
                 if (!unbacked || permissions.empty() || permissions[0] != 'r')
                     continue;
                 const std::size_t dash = range.find('-');

@@ -31,5 +31,4 @@ DriverSettings driverSettings(const ConnectionString& settings);
 // source or driver with the database.
 std::string databaseLabel(const ConnectionString& settings);
 
-
 } // namespace ado::odbc
