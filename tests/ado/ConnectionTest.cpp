@@ -281,9 +281,6 @@ TEST_F(ConnectionTest, NoSettingAfterThePasswordIsNamedInAMessage)
 
 TEST_F(ConnectionTest, AnOpenConnectionLeavesNoCopyOfThePasswordInMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
-#endif
     createDatabase("create table t(a text);");
     // A short password lives inside its strings, a long one beside them.
     for (const auto& [length, persist] : {std::pair{12, "False"}, {12, "True"}, {28, "False"}, {28, "True"}}) {

@@ -19,13 +19,6 @@ class PasswordCopies : public ::testing::TestWithParam<std::size_t> {
 protected:
     PasswordCopies() : password(GetParam()) {}
 
-    void SetUp() override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
-#endif
-    }
-
     // `before`, the password, then `after`, with no copy made on the way.
     std::string connectionString(const std::string& before, const std::string& after) const
     {

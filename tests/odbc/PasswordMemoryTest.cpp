@@ -153,7 +153,7 @@ protected:
 TEST_P(PasswordInMemoryOverOdbc, AnOpenConnectionLeavesTheDriverItsOwnCopiesAndNoneOfOurs)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
+    GTEST_SKIP() << "freed memory is overwritten by glibc's allocator, which the sanitizer replaces";
 #endif
     if (!std::getenv("MALLOC_PERTURB_"))
         GTEST_SKIP() << "needs freed memory overwritten (MALLOC_PERTURB_): run it through ctest";

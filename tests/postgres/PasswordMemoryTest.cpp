@@ -63,7 +63,7 @@ std::size_t libpqsOwnCopies(const pgtest::ServerDatabase& database, const std::s
 TEST(PasswordInMemory, AnOpenConnectionLeavesLibpqItsOwnCopyAndNoneOfOurs)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
+    GTEST_SKIP() << "freed memory is overwritten by glibc's allocator, which the sanitizer replaces";
 #endif
     if (!std::getenv("MALLOC_PERTURB_"))
         GTEST_SKIP() << "needs freed memory overwritten (MALLOC_PERTURB_): run it through ctest";

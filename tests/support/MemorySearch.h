@@ -56,6 +56,7 @@ public:
     {
         const std::size_t wanted = std::max<std::size_t>(masked_.size() / 2, std::min<std::size_t>(masked_.size(), 8));
         constexpr std::size_t kChunk = std::size_t(1) << 20;
+        constexpr std::uintptr_t kLargestRange = std::uintptr_t(1) << 32;
         // A buffer outside every range looked at, made before they are listed.
         void* const mapped = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
@@ -78,6 +79,9 @@ public:
                 const std::size_t dash = range.find('-');
                 const std::uintptr_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
                 const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+                // A sanitizer's shadow: reserved, never the program's data.
+                if (end - begin > kLargestRange)
+                    continue;
                 if (own + kChunk <= begin || end <= own) {
                     ranges.emplace_back(begin, end);
                 } else {
