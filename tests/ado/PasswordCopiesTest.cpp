@@ -77,7 +77,8 @@ TEST_P(PasswordCopies, TheOdbcSettingsHoldItSealed)
 TEST_P(PasswordCopies, AParsedConnectionStringWipesItsTextsAsItGoes)
 {
     {
-        std::string text = connectionString("Provider=X;Password=\"", "\";Password=again;Mode=Read");
+        std::string text
+            = connectionString("Provider=X;Password=\"", "\";Password=again-and-again-and-again-at-length;Mode=Read");
         ado::ConnectionString settings = ado::ConnectionString::parse(text);
         ado::wipe(text);
         EXPECT_EQ(copies(), 0u) << "replaced by a later password";

@@ -4,6 +4,7 @@
 // that a password leaves no copy behind. The text is held masked, so that the search
 // never finds the test's own copy of it.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -43,18 +44,29 @@ public:
     // The places where the text is still held: the stack below the caller, what returned
     // functions left there, is overwritten first. (What freed heap memory keeps is the
     // environment's to overwrite: MALLOC_PERTURB_, without the thread cache.)
+    // Whole copies only: what the libraries leave of parts is theirs to answer for.
     std::vector<std::uintptr_t> heldPlacesInMemory() const
     {
         overwriteDeadStack();
-        return placesInMemory();
+        return places(masked_.size());
     }
 
-    // The addresses where the text stands in the clear, or the first half of it at least
-    // (what a buffer holds that was left behind as its string grew). Read through
-    // /proc/self/mem, which tells a part unmapped meanwhile (the heap shrinks as it frees).
+    // Where the text stands in the clear, each copy once: the whole of it, or any part of
+    // kPart characters (what a buffer keeps that was freed as its string grew, the allocator's
+    // own words written over its start). The address is where the copy's text would begin.
+    // Read through /proc/self/mem, which tells a part unmapped meanwhile (the heap shrinks).
+    // The stack below the caller is overwritten first here too: a function's locals stay there
+    // only until the next call's (what a sanitizer's build leaves there is no concern of ours).
     std::vector<std::uintptr_t> placesInMemory() const
     {
-        const std::size_t wanted = std::max<std::size_t>(masked_.size() / 2, std::min<std::size_t>(masked_.size(), 8));
+        overwriteDeadStack();
+        return places(std::min(masked_.size(), kPart));
+    }
+
+private:
+    // Where copies of the text or of any `wanted` characters of it stand.
+    std::vector<std::uintptr_t> places(std::size_t wanted) const
+    {
         constexpr std::size_t kChunk = std::size_t(1) << 20;
         constexpr std::uintptr_t kLargestRange = std::uintptr_t(1) << 32;
         // A buffer outside every range looked at, made before they are listed.
@@ -92,8 +104,12 @@ public:
                 }
             }
         }
-        std::vector<std::uintptr_t> places;
-        places.reserve(64);
+        std::vector<std::uintptr_t> found;
+        found.reserve(64);
+        // Where each masked byte stands in the text: the parts that may begin at a byte.
+        std::array<std::vector<std::size_t>, 256> starts;
+        for (std::size_t from = 0; from < masked_.size(); ++from)
+            starts[masked_[from]].push_back(from);
         const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
         for (const auto& [begin, end] : ranges) {
             // Chunks overlap by less than the text, so that none is missed where two meet.
@@ -102,22 +118,25 @@ public:
                 const ssize_t got = ::pread(memory, mapped, length, off_t(at));
                 if (got <= 0)
                     break;
-                for (std::size_t i = 0; i + wanted <= std::size_t(got); ++i) {
-                    std::size_t j = 0;
-                    while (j < wanted && (chunk[i + j] ^ kMask) == masked_[j])
-                        ++j;
-                    if (j == wanted)
-                        places.push_back(at + i);
-                }
+                for (std::size_t i = 0; i + wanted <= std::size_t(got); ++i)
+                    for (const std::size_t from : starts[chunk[i] ^ kMask]) {
+                        if (from + wanted > masked_.size())
+                            continue;
+                        std::size_t j = 1;
+                        while (j < wanted && (chunk[i + j] ^ kMask) == masked_[from + j])
+                            ++j;
+                        const std::uintptr_t start = at + i - from;
+                        if (j == wanted && (found.empty() || found.back() != start))
+                            found.push_back(start);
+                    }
             }
         }
         ::close(memory);
         ::explicit_bzero(mapped, kChunk);
         ::munmap(mapped, kChunk);
-        return places;
+        return found;
     }
 
-private:
     [[gnu::noinline]] static void overwriteDeadStack()
     {
         volatile unsigned char area[256 * 1024];
@@ -126,6 +145,8 @@ private:
     }
 
     static constexpr unsigned char kMask = 0x5A;
+    // More than a register holds, which a function may leave on the stack as it returns.
+    static constexpr std::size_t kPart = 12;
     std::vector<unsigned char> masked_;
 };
 

@@ -3,7 +3,9 @@
 #include "TerminalRun.h"
 #include "ToolProcess.h"
 
+#include "gendb/GenDbError.h"
 #include "gendb/ItemGenerator.h"
+#include "gendb/ServerLogin.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,28 @@ TEST_F(GenDbToolTest, LeftoverOfAKilledRunIsRemovedByTheNextRun)
 
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(gendbtest::fileNames(work.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(GenDbServerSettings, NameNoProviderGivenAfterThePassword)
+{
+    const auto refusal = [](const std::string& text) {
+        try {
+            gendb::serverSettings(text);
+        } catch (const gendb::GenDbError& error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal("Provider=Other;Password=secret"),
+              "the connection string must name Provider=PostgreSQL or Provider=ODBC, not 'Other'");
+    EXPECT_EQ(refusal("Password=secret;Provider=Other4711"),
+              "the connection string must name Provider=PostgreSQL or Provider=ODBC, not one given after the "
+              "password");
+    EXPECT_EQ(refusal("Password=secret;Provider=ODBC"), "accepted");
 }
 
 } // namespace
