@@ -6,6 +6,7 @@
 #include "OdbcScan.h"
 #include "ServerScan.h"
 
+#include "ado/HiddenTexts.h"
 #include "ado/OleException.h"
 #include "ado/odbc/DriverSettings.h"
 #include "core/AsciiCase.h"
@@ -39,6 +40,7 @@ ConnectionTarget connectionTarget(const std::string& connectionString)
     }
     if (target.name.empty())
         target.name = target.shown;
+    target.name = ado::HiddenTexts(target.settings).hide(target.name);
     return target;
 }
 
@@ -52,15 +54,19 @@ std::unique_ptr<ItemScan> scanFor(const ConnectionTarget& target)
     if (core::sameTextAscii(provider, "MariaDB") || core::sameTextAscii(provider, "MySQL"))
         return std::make_unique<MariaScan>(target.settings);
     if (core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0")) {
+        // The file's name is in every message about it, as it is in the provider's.
+        if (target.settings.isHidden("Data Source"))
+            throw BenchError(ado::ConnectionString::kHiddenSettingMessage);
         const std::string source = target.settings.value("Data Source").value_or("");
         if (source.empty())
             throw BenchError("the connection string names no database file (Data Source)");
         checkDatabaseFile(source);
         return std::make_unique<FileScan>(std::filesystem::absolute(source), source);
     }
-    throw BenchError("no scan to measure against for the provider '" + provider
-                     + "': the bench knows PostgreSQL, ODBC, MariaDB, MySQL and "
-                       "Microsoft.Jet.OLEDB.4.0");
+    const std::string named = target.settings.isHidden("Provider") ? "a provider given after the password"
+                                                                    : "the provider '" + provider + "'";
+    throw BenchError("no scan to measure against for " + named
+                     + ": the bench knows PostgreSQL, ODBC, MariaDB, MySQL and Microsoft.Jet.OLEDB.4.0");
 }
 
 } // namespace bench

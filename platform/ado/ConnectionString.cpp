@@ -119,7 +119,10 @@ bool needsQuotes(std::string_view value)
 
 } // namespace
 
-ConnectionString::~ConnectionString() { wipeAll(); }
+ConnectionString::~ConnectionString()
+{
+    wipeAll();
+}
 
 ConnectionString& ConnectionString::operator=(const ConnectionString& other)
 {

@@ -66,7 +66,6 @@ private:
 
     std::vector<std::pair<std::string, std::string>> settings_;
     std::vector<bool> hidden_; // for each setting
-
 };
 
 } // namespace ado

@@ -38,6 +38,11 @@ std::string HiddenTexts::hide(std::string message) const
              at = message.find(text.text(), at + 3))
             message.replace(at, text.text().size(), "***");
     }
+    // Shortened in place, the text leaves what it moved up behind its end: grown to its
+    // capacity, it is zeros there.
+    const std::size_t size = message.size();
+    message.resize(message.capacity());
+    message.resize(size);
     return message;
 }
 

@@ -23,9 +23,15 @@ unsigned char randomByte()
 
 } // namespace
 
-void wipe(std::string& text) { wipeText(text); }
+void wipe(std::string& text)
+{
+    wipeText(text);
+}
 
-void wipe(std::u16string& text) { wipeText(text); }
+void wipe(std::u16string& text)
+{
+    wipeText(text);
+}
 
 SealedText::SealedText(std::string_view plain) : masked_(plain.size()), pad_(plain.size())
 {

@@ -158,14 +158,26 @@ TEST(HiddenTexts, PutThePasswordAndWhatFollowsItOutOfSight)
 
 TEST(HiddenTexts, HideTheLongestFirstBracedValuesBothWaysAndNothingTooShortToTell)
 {
-    const ado::HiddenTexts hidden(ConnectionString::parse("PWD={se;cr}}et};Key=se;DB=secretsecret;X=ab"));
-    EXPECT_EQ(hidden.hide("secretsecret se;cr}et {se;cr}}et}"), "*** *** ***");
-    EXPECT_EQ(hidden.hide("a ab b"), "a ab b") << "too short to tell from a word";
+    const ado::HiddenTexts hidden(
+        ConnectionString::parse("PWD={se;cr}}et};Key=se;Name=secret;DB=secretsecret;X=ab;Y=abc"));
+    EXPECT_EQ(hidden.hide("secretsecret se;cr}et {se;cr}}et} secret"), "*** *** *** ***");
+    EXPECT_EQ(hidden.hide("a ab b abc"), "a ab b ***") << "two characters are too few to tell from a word";
     EXPECT_EQ(ado::HiddenTexts(ConnectionString::parse("User ID=Autumn2026;Password=Autumn2026"))
                   .hide("user 'Autumn2026'"),
               "user '***'")
         << "the password, where it stands inside a name";
     EXPECT_EQ(ado::HiddenTexts(ConnectionString::parse("Password=;Data Source=db1.mdb")).hide("db1.mdb"), "db1.mdb");
+}
+
+TEST(HiddenTexts, LeaveNothingOfWhatTheyHidBehindTheMessagesEnd)
+{
+    const ado::HiddenTexts hidden(ConnectionString::parse("PWD=Autumn2026;MyBankPin=4711"));
+    std::string message = "login with Autumn2026";
+    message.reserve(100);
+    const std::string shown = hidden.hide(std::move(message));
+    ASSERT_EQ(shown, "login with ***");
+    EXPECT_EQ(std::string(shown.data() + shown.size(), shown.capacity() - shown.size()),
+              std::string(shown.capacity() - shown.size(), '\0'));
 }
 
 TEST(SealedText, OpensToTheTextItWasMadeOf)

@@ -281,12 +281,10 @@ TEST_F(ConnectionTest, NoSettingAfterThePasswordIsNamedInAMessage)
 
 TEST_F(ConnectionTest, AnOpenConnectionLeavesNoCopyOfThePasswordInMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
-#endif
     createDatabase("create table t(a text);");
-    const testsupport::MaskedText password(28);
-    for (const char* persist : {"False", "True"}) {
+    // A short password lives inside its strings, a long one beside them.
+    for (const auto& [length, persist] : {std::pair{12, "False"}, {12, "True"}, {28, "False"}, {28, "True"}}) {
+        const testsupport::MaskedText password(length);
         {
             ado::TADOConnection connection;
             const std::string base = adotest::connectionStringFor(file()) + ";Persist Security Info=" + persist;

@@ -76,6 +76,16 @@ TEST(OdbcLockWait, KnowsTheSQLite3DriverByItsFileWhereverItLies)
     EXPECT_FALSE(LockWaitSetting::isSqliteDriver(""));
 }
 
+TEST(OdbcDriverSettings, TheContextForMessagesShowsNothingGivenAfterThePassword)
+{
+    const auto settings = driverSettings(ConnectionString::parse(
+        "Provider=ODBC;Driver={Maria4711};UID=u;PWD=Autumn2026;DSN=src4711;Server=db4711;Database=items;UID=user4711"));
+    EXPECT_EQ(settings.context.database, "***/***");
+    EXPECT_EQ(settings.context.user, "***");
+    EXPECT_EQ(settings.context.dataSourceName, "***");
+    EXPECT_EQ(settings.context.driverName, "Maria4711") << "given before the password";
+}
+
 struct LabelCase {
     const char* connectionString;
     const char* label;

@@ -112,6 +112,22 @@ TEST_F(ConnectionOverServer, APasswordOfEveryKindOfCharacterReachesTheServerExac
     database.direct().exec("drop role " + role);
 }
 
+TEST_F(ConnectionOverServer, AServersMessageShowsNothingGivenAfterThePassword)
+{
+    ado::TADOConnection late;
+    late.SetConnectionString("Provider=PostgreSQL;Data Source=" + folder() + ";Initial Catalog=" + database.name()
+                             + ";Password=" + password() + ";User ID=itemload");
+    ado::TADOQuery query;
+    query.SetConnection(&late);
+    query.SQL().Add("select current_user::int");
+    // The user's name is hidden wherever it stands, in the server's folder too.
+    std::string shownFolder = folder();
+    shownFolder.replace(shownFolder.find("itemload"), 8, "***");
+    EXPECT_EQ(errorOf([&] { query.Open(); }),
+              "The database '" + shownFolder + ":5432/" + database.name()
+                  + "' cannot run the statement: invalid input syntax for type integer: \"***\".");
+}
+
 TEST_F(ConnectionOverServer, AFailedOpenTriesAgainNextTime)
 {
     const std::string later = database.name() + "_later";

@@ -1,5 +1,7 @@
 // What the process's memory holds of a password once the connection has opened. Run with
-// freed memory overwritten (MALLOC_PERTURB_, no thread cache), so that what is found is held.
+// freed memory overwritten (MALLOC_PERTURB_, no thread cache), and the stack's unused part
+// overwritten before each look, so that what is found is held: libpq and OpenSSL leave
+// what they no longer use as it was, and the test would count that too.
 #include "MemorySearch.h"
 #include "ServerDatabase.h"
 
@@ -53,7 +55,7 @@ std::size_t libpqsOwnCopies(const pgtest::ServerDatabase& database, const std::s
     PGconn* connection = PQconnectdbParams(keywords, values, 0);
     ado::wipe(plain);
     EXPECT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);
-    const std::size_t copies = password.placesInMemory().size();
+    const std::size_t copies = password.heldPlacesInMemory().size();
     PQfinish(connection);
     return copies;
 }
@@ -61,7 +63,7 @@ std::size_t libpqsOwnCopies(const pgtest::ServerDatabase& database, const std::s
 TEST(PasswordInMemory, AnOpenConnectionLeavesLibpqItsOwnCopyAndNoneOfOurs)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
+    GTEST_SKIP() << "freed memory is overwritten by glibc's allocator, which the sanitizer replaces";
 #endif
     if (!std::getenv("MALLOC_PERTURB_"))
         GTEST_SKIP() << "needs freed memory overwritten (MALLOC_PERTURB_): run it through ctest";
@@ -72,7 +74,7 @@ TEST(PasswordInMemory, AnOpenConnectionLeavesLibpqItsOwnCopyAndNoneOfOurs)
     const std::size_t libpqs = libpqsOwnCopies(database, role, password);
     ::testing::Test::RecordProperty("libpq_copies", int(libpqs));
     EXPECT_GE(libpqs, 1u) << "libpq keeps the password of a connection (PQpass), to connect again with";
-    EXPECT_EQ(password.placesInMemory().size(), 0u) << "libpq's connection closed";
+    EXPECT_EQ(password.heldPlacesInMemory().size(), 0u) << "libpq's connection closed";
     {
         ado::TADOConnection connection;
         const std::string base = "Provider=PostgreSQL;Data Source=" + database.server().folder().string()
@@ -82,16 +84,16 @@ TEST(PasswordInMemory, AnOpenConnectionLeavesLibpqItsOwnCopyAndNoneOfOurs)
         text += base;
         password.appendTo(text);
         connection.SetConnectionString(std::move(text));
-        EXPECT_EQ(password.placesInMemory().size(), 1u) << "the connection string as given";
+        EXPECT_EQ(password.heldPlacesInMemory().size(), 1u) << "the connection string as given";
 
         connection.Open();
-        EXPECT_EQ(password.placesInMemory().size(), libpqs) << "open: libpq's copies only";
+        EXPECT_EQ(password.heldPlacesInMemory().size(), libpqs) << "open: libpq's copies only";
         connection.Close();
-        EXPECT_EQ(password.placesInMemory().size(), 0u) << "closed";
+        EXPECT_EQ(password.heldPlacesInMemory().size(), 0u) << "closed";
         connection.Open();
-        EXPECT_EQ(password.placesInMemory().size(), libpqs) << "open again: libpq's copies only";
+        EXPECT_EQ(password.heldPlacesInMemory().size(), libpqs) << "open again: libpq's copies only";
     }
-    EXPECT_EQ(password.placesInMemory().size(), 0u) << "destroyed";
+    EXPECT_EQ(password.heldPlacesInMemory().size(), 0u) << "destroyed";
     database.direct().exec("drop role " + role);
 }
 

@@ -4,7 +4,9 @@
 #include "TerminalRun.h"
 #include "ToolProcess.h"
 
+#include "gendb/GenDbError.h"
 #include "gendb/ItemGenerator.h"
+#include "gendb/ServerLogin.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,8 @@ TEST_F(GenDbToolTest, BadArgumentIsNamedInOneLineWithAPointerToHelp)
          "--connection names the provider 'Microsoft.Jet.OLEDB.4.0'; it takes Provider=PostgreSQL, Provider=ODBC, Provider=MariaDB or Provider=MySQL"},
         {{"--connection", "Data Source=/run/pg;Password=secret"},
          "--connection names no Provider; it takes Provider=PostgreSQL, Provider=ODBC, Provider=MariaDB or Provider=MySQL"},
+        {{"--connection", "Password=secret;Provider=Other"},
+         "--connection names a provider after the password; it takes Provider=PostgreSQL, Provider=ODBC, Provider=MariaDB or Provider=MySQL"},
         {{"--connection", "Provider=PostgreSQL;Password=secret;junk"},
          "--connection is not one of Key=Value settings separated by ';' (Invalid connection string attribute)"},
     };
@@ -246,6 +250,28 @@ TEST_F(GenDbToolTest, LeftoverOfAKilledRunIsRemovedByTheNextRun)
 
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(gendbtest::fileNames(work.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(GenDbServerSettings, NameNoProviderGivenAfterThePassword)
+{
+    const auto refusal = [](const std::string& text) {
+        try {
+            gendb::serverSettings(text);
+        } catch (const gendb::GenDbError& error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal("Provider=Other;Password=secret"),
+              "the connection string must name Provider=PostgreSQL, Provider=ODBC or Provider=MariaDB, not 'Other'");
+    EXPECT_EQ(refusal("Password=secret;Provider=Other4711"),
+              "the connection string must name Provider=PostgreSQL, Provider=ODBC or Provider=MariaDB, not one given after the "
+              "password");
+    EXPECT_EQ(refusal("Password=secret;Provider=ODBC"), "accepted");
 }
 
 } // namespace

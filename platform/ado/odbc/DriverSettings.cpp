@@ -46,16 +46,11 @@ void appendDriverValue(std::string& text, std::string_view value)
     text.push_back('}');
 }
 
-std::string unbraced(std::string_view value)
-{
-    return ConnectionString::unbraced(value);
-}
-
 std::string firstOf(const ConnectionString& settings, std::initializer_list<std::string_view> keys)
 {
     for (std::string_view key : keys)
         if (const auto value = settings.value(key); value && !value->empty())
-            return unbraced(*value);
+            return ConnectionString::unbraced(*value);
     return {};
 }
 

@@ -106,16 +106,15 @@ void ServerConnection::describe()
 void ServerConnection::failToConnect() const
 {
     PGconn* connection = connection_.get();
-    const HiddenTexts& hidden = parameters_.hidden();
     const std::string named = "The database '" + database_ + "'";
-    const std::string user = hidden.hide(orEmpty(PQuser(connection)));
+    const std::string user = orEmpty(PQuser(connection));
     if (PQconnectionNeedsPassword(connection))
         throw EOleException(ErrorKind::LoginRefused, named + " needs a password for user '" + user + "'.");
     std::string_view state;
     std::string_view message;
     if (serverErrorIn(orEmpty(PQerrorMessage(connection)), state, message))
-        throw EOleException(hidden.hide(errorMessage(Request::Connect, state, message, database_, user)), {},
-                            {0, state});
+        throw EOleException(parameters_.hidden().hide(errorMessage(Request::Connect, state, message, database_, user)),
+                            {}, {0, state});
     throw EOleException(ErrorKind::Unreachable, named + " cannot be reached: no server answers at that address.");
 }
 
