@@ -126,7 +126,8 @@ TEST(BenchOptionsTest, RejectionNamesTheArgumentInOneLine)
         {{"--connection", "Password=secret", "--rows", "5"}, "--connection excludes --rows"},
         {{"--shape", "default", "--connection", "Password=secret"}, "--connection excludes --shape"},
         {{"--connection", "Password=secret;Provider=MSDASQL"},
-         "--connection names a provider after the password; it takes Provider=PostgreSQL, Provider=ODBC or "
+         "--connection names a provider after the password; it takes Provider=PostgreSQL, Provider=ODBC, "
+         "Provider=MariaDB, Provider=MySQL or "
          "Provider=Microsoft.Jet.OLEDB.4.0"},
         {{"--connection", "Provider=MSDASQL;Password=secret"},
          "--connection names the provider 'MSDASQL'; it takes Provider=PostgreSQL, Provider=ODBC, Provider=MariaDB, Provider=MySQL or Provider=Microsoft.Jet.OLEDB.4.0"},
