@@ -2,6 +2,8 @@
 
 #include "ActivityProbe.h"
 #include "Cursor.h"
+#include "SessionBounds.h"
+#include "SilenceJudgement.h"
 
 #include "ado/OleException.h"
 #include "ado/SocketWait.h"
@@ -11,11 +13,6 @@
 
 namespace ado::postgres {
 namespace {
-
-// How often the server looks whether the client is still there while a statement runs, so
-// that a statement whose connection the provider gave up ends soon, its locks with it.
-constexpr int kClientCheckMilliseconds = 1000;
-constexpr int kFirstServerWithClientCheck = 140000;
 
 bool isStateCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
@@ -79,13 +76,13 @@ void ServerConnection::connect()
     describe();
     backendPid_ = PQbackendPID(connection);
 
-    if (PQserverVersion(connection) >= kFirstServerWithClientCheck) {
-        const std::string sql = "SET client_connection_check_interval = " + std::to_string(kClientCheckMilliseconds);
-        send(Request::Connect, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()); });
-        const ResultHandle result = onlyResult(sql);
-        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-            fail(result.get(), Request::Connect, sql);
-    }
+    // The server's side of the session ends soon after the client is gone, as the client's side does.
+    const std::string sql
+        = serverSessionSettings(SessionBounds::from(parameters_.timeouts()), PQserverVersion(connection));
+    send(Request::Connect, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()); });
+    const ResultHandle result = onlyResult(sql);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        fail(result.get(), Request::Connect, sql);
 }
 
 void ServerConnection::describe()
@@ -154,14 +151,20 @@ void ServerConnection::await(bool toSend, const std::string& sql)
     const short events = toSend ? POLLIN | POLLOUT : POLLIN;
     short ready = 0;
     // A server at work on a statement sends nothing until it has a row or is done, however long that takes.
-    bool ended = false;
+    SilenceJudgement silence(request_ == Request::Change);
     ActivityProbe probe(parameters_, backendPid_);
     while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0) {
-        const StatementActivity activity
-            = onSilence_ == OnSilence::GiveUp ? StatementActivity::Unknown : probe.statementActivity();
-        if (endsConnection(activity, ended))
+        const ActivityProbe::Answer answer = onSilence_ == OnSilence::GiveUp
+            ? ActivityProbe::Answer{BackendActivity::Unknown, false}
+            : probe.backendActivity();
+        switch (silence.after(answer.activity, answer.holdsTransactionId)) {
+        case SilenceVerdict::Wait:
+            break;
+        case SilenceVerdict::Lost:
             lost(sql);
-        ended = activity == StatementActivity::Ended;
+        case SilenceVerdict::TooLong:
+            givenUp(sql);
+        }
     }
     // Read whenever anything can be read, also while sending: a server that cannot send
     // its answer may stop reading. A broken connection leaves libpq a failed result to give.
@@ -190,6 +193,12 @@ void ServerConnection::lost(const std::string& sql)
 {
     connection_.reset();
     throw EOleException(lostConnectionMessage(database_), 0, sql);
+}
+
+void ServerConnection::givenUp(const std::string& sql)
+{
+    connection_.reset(); // the server ends the statement once it finds its client gone
+    throw EOleException(unansweredStatementMessage(database_), 0, sql);
 }
 
 ServerConnection::NonBlocking::NonBlocking(ServerConnection& owner)
