@@ -333,8 +333,13 @@ TEST(CutNetwork, TheServerEndsTheSessionsOfALoadWhoseNetworkWasCut)
     query.Open();
     for (int i = 0; i < 10; ++i)
         query.Next();
-    const std::vector<int> sessions = pgtest::providerBackends(server, database.name());
-    ASSERT_GT(sessions.size(), 2u); // the session's own and the readers'
+    // The session's own and the four readers', each logged in, which the readers do on their own threads.
+    std::vector<int> sessions = pgtest::providerBackends(server, database.name());
+    for (int tries = 0; sessions.size() < 5 && tries < 500; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sessions = pgtest::providerBackends(server, database.name());
+    }
+    ASSERT_EQ(sessions.size(), 5u);
 
     network->cut();
     const std::string tcpLabel = "127.0.0.1:5432/" + database.name();
@@ -349,6 +354,12 @@ TEST(CutNetwork, TheServerEndsTheSessionsOfALoadWhoseNetworkWasCut)
     while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         left = pgtest::providerBackends(server, database.name());
+    }
+    if (!left.empty()) {
+        pgtest::DirectConnection watcher(server, "postgres");
+        for (const auto& row : watcher.rows("select state || ' ' || coalesce(wait_event, '') || ' ' || query"
+                                            " from pg_stat_activity where application_name = 'itemload'"))
+            ADD_FAILURE() << "left: " << row.at(0);
     }
     EXPECT_TRUE(left.empty()) << left.size() << " of the load's " << sessions.size() << " sessions are left";
 

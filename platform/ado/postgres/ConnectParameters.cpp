@@ -86,7 +86,8 @@ ConnectParameters::ConnectParameters(const ConnectionString& settings)
     add("client_encoding", "UTF8");
     add(kApplicationKeyword, "itemload");
     // Waits for another session's lock as long as the file provider does; fixes the text forms values are read in.
-    add("options", "-c lock_timeout=1500 -c DateStyle=ISO,YMD -c bytea_output=hex -c IntervalStyle=postgres");
+    add("options", "-c lock_timeout=1500 -c DateStyle=ISO,YMD -c bytea_output=hex -c IntervalStyle=postgres"
+                       + serverStartupOptions(bounds));
 }
 
 ConnectParameters ConnectParameters::named(const std::string& application) const

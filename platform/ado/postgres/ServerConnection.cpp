@@ -76,9 +76,12 @@ void ServerConnection::connect()
     describe();
     backendPid_ = PQbackendPID(connection);
 
-    // The server's side of the session ends soon after the client is gone, as the client's side does.
+    // The server's side of the session ends soon after the client is gone, as the client's side does
+    // (the rest of its bounds came with the startup options).
     const std::string sql
         = serverSessionSettings(SessionBounds::from(parameters_.timeouts()), PQserverVersion(connection));
+    if (sql.empty())
+        return;
     send(Request::Connect, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()); });
     const ResultHandle result = onlyResult(sql);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)

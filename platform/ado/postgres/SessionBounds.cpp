@@ -18,6 +18,11 @@ std::string set(const char* name, long long value)
     return std::string("SET ") + name + " = " + std::to_string(value) + ";";
 }
 
+std::string option(const char* name, long long value)
+{
+    return std::string(" -c ") + name + "=" + std::to_string(value);
+}
+
 } // namespace
 
 SessionBounds SessionBounds::from(const NetworkTimeouts& timeouts)
@@ -33,12 +38,16 @@ SessionBounds SessionBounds::from(const NetworkTimeouts& timeouts)
     return bounds;
 }
 
+std::string serverStartupOptions(const SessionBounds& bounds)
+{
+    return option("idle_in_transaction_session_timeout", bounds.idleInTransactionMilliseconds)
+           + option("tcp_keepalives_idle", bounds.idleSeconds) + option("tcp_keepalives_interval", bounds.intervalSeconds)
+           + option("tcp_keepalives_count", bounds.count);
+}
+
 std::string serverSessionSettings(const SessionBounds& bounds, int serverVersion)
 {
-    std::string sql = set("idle_in_transaction_session_timeout", bounds.idleInTransactionMilliseconds)
-                      + set("tcp_keepalives_idle", bounds.idleSeconds)
-                      + set("tcp_keepalives_interval", bounds.intervalSeconds)
-                      + set("tcp_keepalives_count", bounds.count);
+    std::string sql;
     if (serverVersion >= kFirstServerWithUserTimeout)
         sql += set("tcp_user_timeout", bounds.userTimeoutMilliseconds);
     if (serverVersion >= kFirstServerWithClientCheck)

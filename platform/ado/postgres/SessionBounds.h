@@ -24,9 +24,13 @@ struct SessionBounds {
     static SessionBounds from(const NetworkTimeouts& timeouts);
 };
 
-// The SET statements that give the server's side of a session on a server of
-// `serverVersion` (PQserverVersion's form) these bounds. The TCP ones are
-// ignored by the server on a Unix socket.
+// The server's side of a session gets these bounds from its start, as the
+// startup packet's options ("-c name=value ..."), so that a session cut off
+// while it logs in is ended as well; every server since 9.6 knows them. The TCP
+// ones are ignored by the server on a Unix socket.
+std::string serverStartupOptions(const SessionBounds& bounds);
+// The SET statements for the bounds that only later servers know, for a server of
+// `serverVersion` (PQserverVersion's form); empty when it knows none of them.
 std::string serverSessionSettings(const SessionBounds& bounds, int serverVersion);
 
 } // namespace ado::postgres
