@@ -238,6 +238,22 @@ TEST_F(SilentServer, AServerThatCannotBeAskedIsLostAfterTheBoundButOneThatStillS
     database.direct().exec("drop role " + role);
 }
 
+// The statement's answer is still on its way when the server is asked: the server lists the
+// session idle once it has sent the answer, which a slow link holds back. Such an answer is
+// asked once more, after another bound, and by then the answer has come.
+TEST_F(SilentServer, AnAnswerStillOnItsWayWhenTheServerSaysTheStatementEndedIsWaitedForOnce)
+{
+    pgtest::TcpRelay relay(server().folder() / ".s.PGSQL.5432");
+    connection.SetConnectionString("Provider=PostgreSQL;Data Source=127.0.0.1;Port=" + std::to_string(relay.port())
+                                   + ";Initial Catalog=" + database.name()
+                                   + ";User ID=itemload;Password=" + server().password() + kBounds);
+    open("select 1");
+    EXPECT_EQ(readToTheEnd(), 1u); // so that closing it keeps the connection
+    relay.holdReplies(std::chrono::milliseconds(3000)); // past the first bound, within the second
+    open("select 2");
+    EXPECT_EQ(query.Fields(0).AsString(), "2");
+}
+
 TEST_F(SilentServer, ACutNetworkIsALostConnectionAndTheNextQueryConnectsOnceItIsMended)
 {
     pgtest::TcpRelay relay(server().folder() / ".s.PGSQL.5432");
