@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A command may itself hold ") T": the state follows the last parenthesis.
                       StatCase{"77 (odd) T (name) S 1 77", A::Working},
                       StatCase{"77 (odd) S (name) T 1 77", A::Stopped},
-                      StatCase{"1148 (postgres)", A::Listed}, StatCase{"1148 (postgres)T 1", A::Listed},
+                      StatCase{"1148 (postgres)", A::Listed}, StatCase{"1148 (postgres) ", A::Listed},
+                      StatCase{"1148 (postgres)T 1", A::Listed},
                       StatCase{"", A::Listed}, StatCase{"no process here", A::Listed}),
     [](const auto& info) { return testsupport::caseName(info.index, info.param.line); });
 

@@ -207,6 +207,22 @@ TEST_F(SilentServer, AReadAtWorkPastItsOneMoreBoundIsGivenUpWhileAnotherSessionW
     EXPECT_EQ(query.Fields(0).AsString(), "5");
 }
 
+// A transaction that a program leaves open and idle through the provider is ended by the
+// server after the bound (and a little), as one whose client is gone would be, with what it did.
+TEST_F(SilentServer, ATransactionLeftIdleIsEndedByTheServer)
+{
+    connection.SetConnectionString(database.connectionString() + ";Network Timeout=1;Connect Timeout=1");
+    execute("begin");
+    execute("create table left_open (n int)");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pgtest::providerBackends(server(), database.name()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(pgtest::providerBackends(server(), database.name()).empty());
+    EXPECT_EQ(database.direct().scalar("select to_regclass('left_open') is null"), "t");
+    open("select count(*) from generate_series(1, 5)"); // connected again
+    EXPECT_EQ(query.Fields(0).AsString(), "5");
+}
+
 // A query whose first row takes longer than the bound: the server shows it at work, and
 // it has one more bound.
 TEST_F(SilentServer, AQueryWhoseFirstRowTakesLongerThanTheBoundIsGrantedOneMore)
