@@ -373,6 +373,9 @@ TEST(CutNetwork, TheServerEndsTheSessionsOfALoadWhoseNetworkWasCut)
     }
     ASSERT_EQ(sessions.size(), 5u);
 
+    // Every exchange on the idle connection acknowledged (a delayed acknowledgement takes up to
+    // 200 ms), so that only a probe of the server's own can find it cut.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     network->cut();
     const std::string tcpLabel = "127.0.0.1:5432/" + database.name();
     EXPECT_EQ(errorOf([&] {
