@@ -36,13 +36,10 @@ BackendActivity ActivityProbe::processActivity(std::string_view statLine)
         return BackendActivity::Listed;
     switch (statLine[end + 2]) {
     case 'T':
-    case 't':
-        return BackendActivity::Stopped;
+    case 't': return BackendActivity::Stopped;
     case 'Z':
-    case 'X':
-        return BackendActivity::Ended;
-    default:
-        return BackendActivity::Working;
+    case 'X': return BackendActivity::Ended;
+    default: return BackendActivity::Working;
     }
 }
 

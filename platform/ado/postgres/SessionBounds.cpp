@@ -41,8 +41,8 @@ SessionBounds SessionBounds::from(const NetworkTimeouts& timeouts)
 std::string serverStartupOptions(const SessionBounds& bounds)
 {
     return option("idle_in_transaction_session_timeout", bounds.idleInTransactionMilliseconds)
-           + option("tcp_keepalives_idle", bounds.idleSeconds) + option("tcp_keepalives_interval", bounds.intervalSeconds)
-           + option("tcp_keepalives_count", bounds.count);
+        + option("tcp_keepalives_idle", bounds.idleSeconds) + option("tcp_keepalives_interval", bounds.intervalSeconds)
+        + option("tcp_keepalives_count", bounds.count);
 }
 
 std::string serverSessionSettings(const SessionBounds& bounds, int serverVersion)

@@ -6,8 +6,7 @@ SilenceVerdict SilenceJudgement::after(BackendActivity activity, bool holdsTrans
 {
     switch (activity) {
     case BackendActivity::Unknown:
-    case BackendActivity::Stopped:
-        return SilenceVerdict::Lost;
+    case BackendActivity::Stopped: return SilenceVerdict::Lost;
     case BackendActivity::Ended:
         if (ended_)
             return SilenceVerdict::Lost;
@@ -17,8 +16,7 @@ SilenceVerdict SilenceJudgement::after(BackendActivity activity, bool holdsTrans
         if (changes_ || holdsTransactionId)
             return SilenceVerdict::Wait;
         break;
-    case BackendActivity::Listed:
-        break;
+    case BackendActivity::Listed: break;
     }
     if (granted_)
         return SilenceVerdict::TooLong;
