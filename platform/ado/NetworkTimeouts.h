@@ -13,7 +13,8 @@ namespace ado {
 //   the provider waits on it for a statement (default 30 s). A slow server that
 //   still sends is waited for; after a silence this long the provider asks the
 //   server whether it is still at work on the statement, and waits as long again
-//   while it is; a server that cannot say so counts as lost.
+//   while it is (how often, each provider says); a server that cannot say so
+//   counts as lost.
 // The provider takes both keys itself; they are never passed to a client library.
 struct NetworkTimeouts {
     std::chrono::seconds connect{15};

@@ -55,10 +55,10 @@ const Server& sharedServer()
     return server;
 }
 
-PrivateServer::PrivateServer() : Server({})
+PrivateServer::PrivateServer(Listen listen) : Server({})
 {
     folder_ = temp_.path();
-    runScript("create " + quoted(folder_));
+    runScript("create " + quoted(folder_) + (listen == Listen::LoopbackTcp ? " tcp" : ""));
     start();
 }
 

@@ -27,10 +27,14 @@ protected:
 // The server of this test run, started by the CTest fixture.
 const Server& sharedServer();
 
+// Where a private server listens: on its socket alone, or also on TCP at 127.0.0.1 port
+// 5432, for a test in a network namespace of its own (IsolatedNetwork.h).
+enum class Listen { SocketOnly, LoopbackTcp };
+
 // A server of one test's own, made and started here, stopped and removed with the object.
 class PrivateServer : public Server {
 public:
-    PrivateServer();
+    explicit PrivateServer(Listen listen = Listen::SocketOnly);
     ~PrivateServer() override;
 
     // "immediate" stops the server as a crash would, without a shutdown checkpoint.

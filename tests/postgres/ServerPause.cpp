@@ -107,6 +107,16 @@ void slowUpdates(DirectConnection& connection, int milliseconds)
                       " for each row execute function slow_row();");
 }
 
+void sleepBeforeUpdates(DirectConnection& connection, int seconds)
+{
+    connection.exec("create function sleep_first() returns trigger language plpgsql as $$"
+                    " begin perform pg_sleep("
+                    + std::to_string(seconds)
+                    + "); return null; end $$;"
+                      "create trigger sleep_first before update on bas_item_master"
+                      " for each statement execute function sleep_first();");
+}
+
 void endPauses(DirectConnection& connection)
 {
     connection.exec("create or replace function pause_at(item text) returns boolean language sql as 'select true'");

@@ -19,6 +19,9 @@ void pauseUpdatesAt(DirectConnection& connection, const std::string& itemNo, int
 // Makes every update of bas_item_master take `milliseconds` longer, a server at work on
 // the statement (each row it changes goes to the write-ahead log) but sending nothing.
 void slowUpdates(DirectConnection& connection, int milliseconds);
+// Makes every update of bas_item_master sleep `seconds` once before its first row (a
+// statement trigger): a change at work, in the server's own wait, that has written nothing yet.
+void sleepBeforeUpdates(DirectConnection& connection, int seconds);
 // Ends the sleeping (for the server started again).
 void endPauses(DirectConnection& connection);
 

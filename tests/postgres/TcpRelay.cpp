@@ -75,22 +75,37 @@ TcpRelay::~TcpRelay()
     ::close(stopPipe_[1]);
 }
 
+void TcpRelay::holdReplies(std::chrono::milliseconds delay)
+{
+    holdUntil_ = (std::chrono::steady_clock::now() + delay).time_since_epoch().count();
+    ++holds_;
+}
+
 void TcpRelay::relay()
 {
     struct Pair {
         int client;
         int server;
+        std::int64_t heldUntil; // steady_clock ticks; the server's bytes wait until then
     };
     std::vector<Pair> pairs;
+    int holdsSeen = 0;
     for (;;) {
         const bool cut = cut_;
+        // Taken up before anything is passed, so that no answer to what the client sends next slips through.
+        if (const int holds = holds_; holds != holdsSeen) {
+            holdsSeen = holds;
+            for (Pair& pair : pairs)
+                pair.heldUntil = holdUntil_;
+        }
+        const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
         std::vector<pollfd> watched{{stopPipe_[0], POLLIN, 0}};
         if (!cut)
             watched.push_back({listener_, POLLIN, 0});
         for (const Pair& pair : pairs)
             if (!cut) {
                 watched.push_back({pair.client, POLLIN, 0});
-                watched.push_back({pair.server, POLLIN, 0});
+                watched.push_back({pair.server, short(pair.heldUntil > now ? 0 : POLLIN), 0});
             }
         // While cut, nothing is read: the check of the flag every 20 ms is all there is to do.
         if (::poll(watched.data(), watched.size(), 20) < 0)
@@ -105,7 +120,7 @@ void TcpRelay::relay()
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? connectToSocket(serverSocket_) : -1;
             if (server >= 0)
-                pairs.push_back({client, server});
+                pairs.push_back({client, server, 0});
             else if (client >= 0)
                 ::close(client);
         }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL 15 server for the tests. Its cluster lives in FOLDER/data
-# and it listens only on a socket in FOLDER (no TCP). The superuser "itemload"
+# and it listens only on a socket in FOLDER (no TCP unless made so). The superuser "itemload"
 # logs in with the password in FOLDER/password. Run as root, the server runs as
 # the "postgres" system user, since it refuses to run as root.
 #
 #   pg-server.sh setup LOCATION   new server in a fresh temporary folder, started;
 #                                 the folder's path is written into LOCATION
 #   pg-server.sh cleanup LOCATION stops and removes the server LOCATION names
-#   pg-server.sh create FOLDER    new cluster in the existing, empty FOLDER
+#   pg-server.sh create FOLDER [tcp]  new cluster in the existing, empty FOLDER; with
+#                                 "tcp" it listens on 127.0.0.1 port 5432 as well (for a test
+#                                 in a network namespace of its own, where that port is free)
 #   pg-server.sh start FOLDER
 #   pg-server.sh stop FOLDER [fast|immediate]
 set -euo pipefail
@@ -25,6 +27,10 @@ as_server() {
 
 create() {
     local folder=$1
+    local addresses=''
+    if [ "${2:-}" = tcp ]; then
+        addresses='127.0.0.1'
+    fi
     if [ "$(id -u)" -eq 0 ]; then
         chown postgres: "$folder"
     fi
@@ -40,7 +46,7 @@ create() {
     # (An asynchronous commit left the last ~0.5 s of commits in the server's WAL buffers,
     # and a stop test's restarted server then lacked its table's rows.)
     as_server sh -c "cat >> '$folder/data/postgresql.conf'" <<EOF
-listen_addresses = ''
+listen_addresses = '$addresses'
 unix_socket_directories = '$folder'
 port = 5432
 fsync = off
@@ -86,7 +92,7 @@ create | start | stop)
     "$@"
     ;;
 *)
-    echo "usage: $0 setup|cleanup LOCATION | create|start|stop FOLDER [mode]" >&2
+    echo "usage: $0 setup|cleanup LOCATION | create FOLDER [tcp] | start|stop FOLDER [mode]" >&2
     exit 2
     ;;
 esac

@@ -3,35 +3,70 @@
 #include "ServerConnection.h"
 #include "ServerStatement.h"
 
+#include <memory>
 #include <string>
 
 namespace ado::postgres {
 namespace {
 
-// A session blocked on its client (ClientRead, ClientWrite) waits for bytes that the silent
-// connection does not carry; every other wait (a lock, I/O, a sleep) is the server's own.
-// No row: the session does not run a statement.
-constexpr const char* kLogPositionWhileItRuns
-    = "select pg_current_wal_insert_lsn()::text from pg_stat_activity where pid = $1 and state = 'active'"
-      " and wait_event_type is distinct from 'Client'";
+// No row: the session does not run a statement (nor exist). The last column says whether the
+// role may have the server read its process table; to_regprocedure keeps the question from
+// failing on a server without the function.
+constexpr const char* kSessionState
+    = "select state = 'active' and wait_event_type is distinct from 'Client', backend_xid is not null,"
+      " coalesce(has_function_privilege(to_regprocedure('pg_read_file(text,bigint,bigint,boolean)'), 'execute'),"
+      " false) and exists (select from pg_roles r where r.rolname = 'pg_read_server_files'"
+      " and pg_has_role(r.oid, 'member'))"
+      " from pg_stat_activity where pid = $1";
+// Null where the server has no process table of that form.
+constexpr const char* kProcessState = "select pg_read_file('/proc/' || $1 || '/stat', 0, 1024, true)";
+
+bool isTrue(const PGresult* result, int column)
+{
+    return PQntuples(result) == 1 && PQgetvalue(result, 0, column)[0] == 't';
+}
 
 } // namespace
 
-StatementActivity ActivityProbe::statementActivity() noexcept
+BackendActivity ActivityProbe::processActivity(std::string_view statLine)
 {
-    try {
-        ServerConnection probe(parameters_.named("itemload probe"), ServerConnection::OnSilence::GiveUp);
-        std::string position
-            = firstValue(runStatement(probe, kLogPositionWhileItRuns, {std::to_string(backendPid_)}).get());
-        if (position.empty())
-            return StatementActivity::Ended;
-        if (position == lastLogPosition_)
-            return StatementActivity::Stalled;
-        lastLogPosition_ = std::move(position);
-        return StatementActivity::Running;
-    } catch (...) {
-        return StatementActivity::Unknown;
+    // "pid (command) state ...", where the command may hold spaces and parentheses.
+    const std::size_t end = statLine.rfind(')');
+    if (end == std::string_view::npos || end + 2 >= statLine.size() || statLine[end + 1] != ' ')
+        return BackendActivity::Listed;
+    switch (statLine[end + 2]) {
+    case 'T':
+    case 't': return BackendActivity::Stopped;
+    case 'Z':
+    case 'X': return BackendActivity::Ended;
+    default: return BackendActivity::Working;
     }
+}
+
+ActivityProbe::Answer ActivityProbe::backendActivity() noexcept
+{
+    std::string pid = std::to_string(backendPid_);
+    std::unique_ptr<ServerConnection> probe;
+    Answer answer{BackendActivity::Unknown, false};
+    try {
+        probe = std::make_unique<ServerConnection>(parameters_.named("itemload probe"),
+                                                   ServerConnection::OnSilence::GiveUp);
+        const ResultHandle session = runStatement(*probe, kSessionState, {pid});
+        if (!isTrue(session.get(), 0))
+            return {BackendActivity::Ended, false};
+        answer = {BackendActivity::Listed, isTrue(session.get(), 1)};
+        if (!isTrue(session.get(), 2))
+            return answer;
+    } catch (...) {
+        return answer;
+    }
+    try {
+        const ResultHandle process = runStatement(*probe, kProcessState, {pid});
+        if (PQntuples(process.get()) == 1 && !PQgetisnull(process.get(), 0, 0))
+            answer.activity = processActivity(firstValue(process.get()));
+    } catch (...) { // the server may not read it after all: the session stays Listed
+    }
+    return answer;
 }
 
 } // namespace ado::postgres

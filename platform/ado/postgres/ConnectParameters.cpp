@@ -1,5 +1,7 @@
 #include "ConnectParameters.h"
 
+#include "SessionBounds.h"
+
 #include "ado/OleException.h"
 
 #include "core/AsciiCase.h"
@@ -69,16 +71,17 @@ ConnectParameters::ConnectParameters(const ConnectionString& settings) : hidden_
     // Over TCP, the system also gives up on a peer that stops answering: probes of an idle
     // connection (so that the next statement need not wait to find it dead), and data left
     // unacknowledged. The provider's own bound covers every connection, a socket's too.
-    const auto network = timeouts_.network.count();
+    const SessionBounds bounds = SessionBounds::from(timeouts_);
     add("keepalives", "1");
-    add("keepalives_idle", std::to_string(std::max<long long>(network / 2, 1)));
-    add("keepalives_interval", std::to_string(std::max<long long>(network / 6, 1)));
-    add("keepalives_count", "3");
-    add("tcp_user_timeout", std::to_string(network * 1000));
+    add("keepalives_idle", std::to_string(bounds.idleSeconds));
+    add("keepalives_interval", std::to_string(bounds.intervalSeconds));
+    add("keepalives_count", std::to_string(bounds.count));
+    add("tcp_user_timeout", std::to_string(bounds.userTimeoutMilliseconds));
     add("client_encoding", "UTF8");
     add(kApplicationKeyword, "itemload");
     // Waits for another session's lock as long as the file provider does; fixes the text forms values are read in.
-    add("options", "-c lock_timeout=1500 -c DateStyle=ISO,YMD -c bytea_output=hex -c IntervalStyle=postgres");
+    add("options", "-c lock_timeout=1500 -c DateStyle=ISO,YMD -c bytea_output=hex -c IntervalStyle=postgres"
+                       + serverStartupOptions(bounds));
 }
 
 ConnectParameters ConnectParameters::named(const std::string& application) const

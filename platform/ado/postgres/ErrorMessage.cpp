@@ -67,6 +67,12 @@ std::string lostConnectionMessage(const std::string& database)
     return "The connection to the database '" + database + "' was lost.";
 }
 
+std::string unansweredStatementMessage(const std::string& database)
+{
+    return "The database '" + database
+           + "' did not answer in time: the statement was given up after the Network Timeout.";
+}
+
 bool endsConnection(std::string_view state)
 {
     // Connection exceptions, and the server shutting down or crashing under the session.

@@ -18,6 +18,10 @@ Failure errorMessage(Request request, std::string_view state, std::string_view s
 // The message for a connection to `database` that the server ended or that broke.
 std::string lostConnectionMessage(const std::string& database);
 
+// The message for a statement given up on `database` while the server, which is
+// up, was still at work on it or could not show that it was.
+std::string unansweredStatementMessage(const std::string& database);
+
 // True for the SQLSTATEs of a connection that the server has ended or lost.
 bool endsConnection(std::string_view state);
 

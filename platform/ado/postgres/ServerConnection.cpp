@@ -2,6 +2,8 @@
 
 #include "ActivityProbe.h"
 #include "Cursor.h"
+#include "SessionBounds.h"
+#include "SilenceJudgement.h"
 
 #include "ado/OleException.h"
 #include "ado/SocketWait.h"
@@ -12,15 +14,7 @@
 namespace ado::postgres {
 namespace {
 
-// How often the server looks whether the client is still there while a statement runs, so
-// that a statement whose connection the provider gave up ends soon, its locks with it.
-constexpr int kClientCheckMilliseconds = 1000;
-constexpr int kFirstServerWithClientCheck = 140000;
-
-bool isStateCharacter(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-}
+bool isStateCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
 // The SQLSTATE and primary message of the last server error in libpq's verbose
 // text, "...failed: FATAL:  28P01: password authentication failed ...".
@@ -87,13 +81,16 @@ void ServerConnection::connect()
     describe();
     backendPid_ = PQbackendPID(connection);
 
-    if (PQserverVersion(connection) >= kFirstServerWithClientCheck) {
-        const std::string sql = "SET client_connection_check_interval = " + std::to_string(kClientCheckMilliseconds);
-        send(Request::Connect, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()); });
-        const ResultHandle result = onlyResult(sql);
-        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-            fail(result.get(), Request::Connect, sql);
-    }
+    // The server's side of the session ends soon after the client is gone, as the client's side does
+    // (the rest of its bounds came with the startup options).
+    const std::string sql
+        = serverSessionSettings(SessionBounds::from(parameters_.timeouts()), PQserverVersion(connection));
+    if (sql.empty())
+        return;
+    send(Request::Connect, sql, [&](PGconn* c) { return PQsendQuery(c, sql.c_str()); });
+    const ResultHandle result = onlyResult(sql);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        fail(result.get(), Request::Connect, sql);
 }
 
 void ServerConnection::describe()
@@ -163,14 +160,20 @@ void ServerConnection::await(bool toSend, const std::string& sql)
     const short events = toSend ? POLLIN | POLLOUT : POLLIN;
     short ready = 0;
     // A server at work on a statement sends nothing until it has a row or is done, however long that takes.
-    bool ended = false;
+    SilenceJudgement silence(request_ == Request::Change);
     ActivityProbe probe(parameters_, backendPid_);
     while ((ready = waitForSocket(PQsocket(connection), events, parameters_.timeouts().network)) == 0) {
-        const StatementActivity activity
-            = onSilence_ == OnSilence::GiveUp ? StatementActivity::Unknown : probe.statementActivity();
-        if (endsConnection(activity, ended))
+        const ActivityProbe::Answer answer = onSilence_ == OnSilence::GiveUp
+            ? ActivityProbe::Answer{BackendActivity::Unknown, false}
+            : probe.backendActivity();
+        switch (silence.after(answer.activity, answer.holdsTransactionId)) {
+        case SilenceVerdict::Wait:
+            break;
+        case SilenceVerdict::Lost:
             lost(sql);
-        ended = activity == StatementActivity::Ended;
+        case SilenceVerdict::TooLong:
+            givenUp(sql);
+        }
     }
     // Read whenever anything can be read, also while sending: a server that cannot send
     // its answer may stop reading. A broken connection leaves libpq a failed result to give.
@@ -199,6 +202,12 @@ void ServerConnection::lost(const std::string& sql)
 {
     connection_.reset();
     throw EOleException(ErrorKind::ConnectionLost, lostConnectionMessage(database_), sql);
+}
+
+void ServerConnection::givenUp(const std::string& sql)
+{
+    connection_.reset(); // the server ends the statement once it finds its client gone
+    throw EOleException(ErrorKind::ConnectionLost, unansweredStatementMessage(database_), sql);
 }
 
 ServerConnection::NonBlocking::NonBlocking(ServerConnection& owner)

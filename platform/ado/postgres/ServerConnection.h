@@ -17,11 +17,13 @@ class Cursor;
 // No wait on the server is without a bound (see ado/SocketWait.h): connecting
 // takes at most the Connect Timeout, and while a statement runs the connection
 // may carry nothing for at most the Network Timeout. Then the server is asked
-// over a connection of its own what it is doing with the statement
+// over a connection of its own what the session's server process is doing
 // (ActivityProbe.h), and the connection may stay silent for another Network
-// Timeout as ado/StatementActivity.h tells. A connection silent for longer is
-// closed at once and reported as "The connection to the database '…' was
-// lost."; the next statement connects again.
+// Timeout as SilenceJudgement.h tells. A connection given up is closed at once
+// and reported as "The connection to the database '…' was lost.", or, where the
+// server is up and the statement has had its time, as "The database '…' did not
+// answer in time …"; the next statement connects again. The server's side of
+// the session has bounds of its own (SessionBounds.h).
 class ServerConnection {
 public:
     // What a silence as long as the Network Timeout means: ask the server whether it
@@ -49,6 +51,7 @@ public:
     // (and PQsetSingleRowMode) and returns whether they succeeded.
     template <class Send> void send(Request request, const std::string& sql, Send&& send)
     {
+        request_ = request;
         const NonBlocking nonBlocking(*this);
         if (!send(connection_.get()))
             fail(nullptr, request, sql);
@@ -91,12 +94,14 @@ private:
     bool lostWhileIdle() const;
     [[noreturn]] void failToConnect() const;
     [[noreturn]] void lost(const std::string& sql);
+    [[noreturn]] void givenUp(const std::string& sql);
     void describe();
 
     ConnectParameters parameters_;
     OnSilence onSilence_;
     ConnectionHandle connection_;
     int backendPid_ = 0; // the server process of the session, which the server's activity lists
+    Request request_ = Request::Query; // what the statement under way was sent as
     std::string database_;
     Cursor* streaming_ = nullptr;
 };
