@@ -217,16 +217,26 @@ private:
     odbctest::DirectOdbc connection_;
 };
 
+// A database of the ODBC tests' servers or file, reached through its ODBC driver,
+// or natively where `native` (MariaDB's own provider).
 class OdbcDatabase : public Database {
 public:
-    explicit OdbcDatabase(odbctest::Backend backend) : database_(backend) {}
+    explicit OdbcDatabase(odbctest::Backend backend, bool native = false) : database_(backend), native_(native) {}
 
-    std::string connectionString(const std::string& more) const override { return database_.connectionString(more); }
+    std::string connectionString(const std::string& more) const override
+    {
+        if (native_)
+            return withMore("Provider=MariaDB;Socket=" + odbctest::sharedMariaServer().socket()
+                                + ";Initial Catalog=" + database_.name() + ";User ID=itemload;Password=" + password(),
+                            more);
+        return database_.connectionString(more);
+    }
     std::string label() const override { return database_.label(); }
     std::string password() const override { return database_.password(); }
     std::string wrongPasswordString(const std::string& wrong) const override
     {
-        return replaced(connectionString({}), "PWD=" + password(), "PWD=" + wrong);
+        const std::string key = native_ ? "Password=" : "PWD=";
+        return replaced(connectionString({}), key + password(), key + wrong);
     }
 
     void exec(std::string_view sql) override { database_.exec(sql); }
@@ -274,6 +284,7 @@ private:
     bool onSQLite() const { return database_.backend() == odbctest::Backend::SQLite; }
 
     odbctest::OdbcDatabase database_;
+    bool native_;
     int locks_ = 0;
 };
 
@@ -286,7 +297,8 @@ std::string Database::textType(std::size_t characters) const
 
 std::vector<Engine> allEngines()
 {
-    return {Engine::SQLite, Engine::PostgreSQL, Engine::OdbcMariaDB, Engine::OdbcPostgreSQL, Engine::OdbcSQLite};
+    return {Engine::SQLite,      Engine::PostgreSQL,     Engine::MariaDB,
+            Engine::OdbcMariaDB, Engine::OdbcPostgreSQL, Engine::OdbcSQLite};
 }
 
 std::string engineName(Engine engine)
@@ -294,6 +306,7 @@ std::string engineName(Engine engine)
     switch (engine) {
     case Engine::SQLite: return "SQLite";
     case Engine::PostgreSQL: return "PostgreSQL";
+    case Engine::MariaDB: return "MariaDB";
     case Engine::OdbcMariaDB: return "OdbcMariaDB";
     case Engine::OdbcPostgreSQL: return "OdbcPostgreSQL";
     case Engine::OdbcSQLite: return "OdbcSQLite";
@@ -306,6 +319,7 @@ std::unique_ptr<Database> makeDatabase(Engine engine)
     switch (engine) {
     case Engine::SQLite: return std::make_unique<FileDatabase>();
     case Engine::PostgreSQL: return std::make_unique<PostgresDatabase>();
+    case Engine::MariaDB: return std::make_unique<OdbcDatabase>(odbctest::Backend::MariaDB, true);
     case Engine::OdbcMariaDB: return std::make_unique<OdbcDatabase>(odbctest::Backend::MariaDB);
     case Engine::OdbcPostgreSQL: return std::make_unique<OdbcDatabase>(odbctest::Backend::PostgreSQL);
     case Engine::OdbcSQLite: return std::make_unique<OdbcDatabase>(odbctest::Backend::SQLite);

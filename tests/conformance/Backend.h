@@ -19,7 +19,7 @@ namespace conformance {
 
 using pgtest::Rows;
 
-enum class Engine { SQLite, PostgreSQL, OdbcMariaDB, OdbcPostgreSQL, OdbcSQLite };
+enum class Engine { SQLite, PostgreSQL, MariaDB, OdbcMariaDB, OdbcPostgreSQL, OdbcSQLite };
 
 // Every engine, in the order the cases run over them.
 std::vector<Engine> allEngines();
