@@ -29,7 +29,6 @@ TEST_P(Session, QueriesAndCommandsShareTheConnectionWhileAQueryIsOpen)
     second.SQL().Add("select count(*) from t");
     second.Open();
     EXPECT_EQ(second.Fields(0).AsString(), "3");
-    second.Close();
     EXPECT_EQ(execute("update t set n = n * 10"), 3);
 
     std::vector<std::string> rest;

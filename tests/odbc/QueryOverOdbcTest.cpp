@@ -218,15 +218,6 @@ TEST_P(OdbcQuery, ColumnsAreThoseOfTheStatementAsItRanInAnyLetterCase)
     EXPECT_TRUE(query.Fields(10).IsNull());
 }
 
-TEST_P(OdbcQuery, AnEmptyResultHasItsColumnsAndStandsAtTheEnd)
-{
-    database.writeItems({});
-    open("select item_no, item_7 from bas_item_master");
-    EXPECT_TRUE(query.Eof());
-    ASSERT_EQ(query.FieldCount(), 2u);
-    EXPECT_EQ(query.Fields(1).Size(), 255u);
-    EXPECT_EQ(packetRows("select item_no, item_7 from bas_item_master").size(), 0u);
-}
 
 TEST_P(OdbcQuery, AFailingStatementIsNamedWithItsDatabaseAndRunsNothing)
 {
@@ -263,37 +254,7 @@ TEST_P(OdbcQuery, AFailingStatementIsNamedWithItsDatabaseAndRunsNothing)
     EXPECT_EQ(database.scalar("select count(*) from t"), "1");
 }
 
-TEST_P(OdbcQuery, QueriesAndCommandsShareTheConnectionWhileAQueryIsOpen)
-{
-    database.exec("create table t(n integer)");
-    database.exec("insert into t values (1), (2), (3)");
-    open("select n from t order by n");
-    EXPECT_EQ(query.FieldByName("n").Value(), Variant::integer(1));
 
-    ado::TADOQuery second;
-    second.SetConnection(&connection);
-    second.SQL().Add("select count(*) from t");
-    second.Open();
-    EXPECT_EQ(second.Fields(0).Value(), Variant::integer(3));
-    EXPECT_EQ(execute("update t set n = n * 10"), 3);
-
-    std::vector<Variant> rest;
-    for (query.Next(); !query.Eof(); query.Next())
-        rest.push_back(query.FieldByName("n").Value());
-    EXPECT_EQ(rest, (std::vector<Variant>{Variant::integer(2), Variant::integer(3)}));
-    open("select sum(n) from t");
-    EXPECT_EQ(query.Fields(0).AsString(), "60");
-}
-
-TEST_P(OdbcQuery, AQueryClosedBeforeItsLastRowLeavesTheConnectionReady)
-{
-    database.generateItems(5000);
-    open("select item_no from bas_item_master order by item_no");
-    EXPECT_EQ(query.FieldByName("item_no").AsString(), database.scalar("select min(item_no) from bas_item_master"));
-    query.Close();
-    open("select count(*) from bas_item_master");
-    EXPECT_EQ(query.Fields(0).Value(), Variant::integer(5000));
-}
 
 ODBC_ALL_BACKENDS(OdbcQuery);
 

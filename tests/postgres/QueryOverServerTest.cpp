@@ -123,14 +123,6 @@ TEST_F(QueryOverServer, ColumnsAreThoseOfTheStatementAsItRan)
     EXPECT_TRUE(query.Fields(10).IsNull());
 }
 
-TEST_F(QueryOverServer, AnEmptyResultHasItsColumnsAndStandsAtTheEnd)
-{
-    database.writeItems({});
-    open("select item_no, item_7 from bas_item_master");
-    EXPECT_TRUE(query.Eof());
-    ASSERT_EQ(query.FieldCount(), 2u);
-    EXPECT_EQ(query.Fields(1).Size(), 255u);
-}
 
 TEST_F(QueryOverServer, AFailingStatementIsNamedWithItsDatabaseAndRunsNothing)
 {
@@ -162,37 +154,6 @@ TEST_F(QueryOverServer, AFailingStatementIsNamedWithItsDatabaseAndRunsNothing)
     EXPECT_EQ(database.direct().scalar("select string_agg(a, ',') from t"), "kept");
 }
 
-TEST_F(QueryOverServer, QueriesAndCommandsShareTheConnectionWhileAQueryIsOpen)
-{
-    database.direct().exec("create table t(n integer); insert into t select generate_series(1, 3)");
-    open("select n from t order by n");
-    EXPECT_EQ(query.FieldByName("n").Value(), Variant::integer(1));
 
-    ado::TADOQuery second;
-    second.SetConnection(&connection);
-    second.SQL().Add("select count(*) from t");
-    second.Open();
-    EXPECT_EQ(second.Fields(0).Value(), Variant::integer(3));
-    EXPECT_EQ(execute("update t set n = n * 10"), 3);
-
-    // The open query goes on with the rows of its own statement.
-    std::vector<Variant> rest;
-    for (query.Next(); !query.Eof(); query.Next())
-        rest.push_back(query.FieldByName("n").Value());
-    EXPECT_EQ(rest, (std::vector<Variant>{Variant::integer(2), Variant::integer(3)}));
-    open("select sum(n) from t");
-    EXPECT_EQ(query.Fields(0).Value(), Variant::integer(60));
-}
-
-TEST_F(QueryOverServer, AQueryClosedBeforeItsLastRowLeavesTheConnectionReady)
-{
-    database.generateItems(20000);
-    open("select item_no from bas_item_master order by item_no");
-    EXPECT_EQ(query.FieldByName("item_no").AsString(),
-              database.direct().scalar("select min(item_no) from bas_item_master"));
-    query.Close();
-    open("select count(*) from bas_item_master");
-    EXPECT_EQ(query.Fields(0).Value(), Variant::integer(20000));
-}
 
 } // namespace
