@@ -73,8 +73,8 @@ ScanResult OdbcScan::run()
     const SQLULEN rows
         = anyLong ? 1 : std::clamp<SQLULEN>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 1, kMostBlockRows);
     SQLULEN fetched = 0;
-    SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0);
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(rows), 0))
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(rows), 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)))
         fail();
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -116,7 +116,9 @@ ScanResult OdbcScan::run()
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 const BoundColumn& column = columns[c];
                 if (column.width > 0) {
-                    take(column.values.data() + r * column.width, column.lengths[r]);
+                    // A value longer than its bound room comes cut to it, its length still the whole.
+                    take(column.values.data() + r * column.width,
+                         std::min(column.lengths[r], SQLLEN(column.width - terminator)));
                     continue;
                 }
                 std::string whole;
