@@ -125,6 +125,101 @@ std::uint32_t declaredWidth(const char* declaredType)
     return declared.type == ds::FieldType::WideString ? declared.size : 0;
 }
 
+namespace {
+
+// The table's columns as the statement's writes concern them.
+struct TableColumns {
+    std::vector<std::string> names; // every column, by its place
+    std::vector<std::pair<int, std::size_t>> keys; // (place in the key, index into keyNames)
+    int keyPlace = -1; // of the last key column
+};
+
+void bindTable(sqlite3_stmt* statement, const WrittenTable& written)
+{
+    sqlite3_reset(statement);
+    sqlite3_bind_text(statement, 1, written.schema.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, written.name.c_str(), -1, SQLITE_STATIC);
+}
+
+// The width columns that the writes to `written` set, and its key columns, into `rules`.
+TableColumns readColumns(const Database& database, sqlite3_stmt* columns, const WrittenTable& written,
+                         const Numbering& hook, TableRules& rules)
+{
+    bindTable(columns, written);
+    TableColumns table;
+    int stored = 0;
+    int rc;
+    while ((rc = sqlite3_step(columns)) == SQLITE_ROW) {
+        const int place = sqlite3_column_int(columns, 0);
+        const std::string name = columnText(columns, 1);
+        const std::string type = columnText(columns, 2);
+        const int inKey = sqlite3_column_int(columns, 3);
+        const int hidden = sqlite3_column_int(columns, 4);
+        table.names.push_back(name);
+        if (hidden == kVirtualGenerated)
+            continue;
+        const HookIndex index = hookIndex(hook, place, stored++);
+        if (inKey > 0) {
+            table.keys.emplace_back(inKey, rules.keyNames.size());
+            rules.keyNames.push_back(name);
+            rules.keyIndexes.push_back(index);
+            table.keyPlace = place;
+        }
+        const std::uint32_t width = declaredWidth(type.c_str());
+        if (width == 0)
+            continue;
+        const bool updated = hidden == kStoredGenerated
+            || std::any_of(written.updates.begin(), written.updates.end(),
+                           [&](const std::string& set) { return sameName(set, name); });
+        if (!written.inserts && !updated)
+            continue;
+        if (written.inserts)
+            rules.onInsert.push_back(rules.columns.size());
+        if (updated)
+            rules.onUpdate.push_back(rules.columns.size());
+        rules.columns.push_back({name, width, index});
+    }
+    if (rc != SQLITE_DONE)
+        database.fail(rc, {}, Intent::Change);
+    return table;
+}
+
+// How a row of the table is found again after the statement: a WITHOUT ROWID
+// table's key in its declared order, else the rowid under a name no column took.
+void chooseRowFinder(const Database& database, sqlite3_stmt* keyIndex, const WrittenTable& written,
+                     const Numbering& hook, const TableColumns& table, TableRules& rules)
+{
+    if (rules.withoutRowid) {
+        std::vector<std::pair<int, std::size_t>> keys = table.keys;
+        std::sort(keys.begin(), keys.end());
+        TableRules ordered = rules;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ordered.keyNames[i] = rules.keyNames[keys[i].second];
+            ordered.keyIndexes[i] = rules.keyIndexes[keys[i].second];
+        }
+        rules = std::move(ordered);
+        return;
+    }
+    // An INTEGER PRIMARY KEY is the rowid itself.
+    const bool keyIsRowid = table.keys.size() == 1 && !hasKeyIndex(database, keyIndex, written);
+    if (hook.keyPlaceGivesRowid && keyIsRowid)
+        for (WidthColumn& column : rules.columns)
+            column.readable = column.index.inserted != table.keyPlace && column.index.updated != table.keyPlace
+                && column.index.replaced != table.keyPlace;
+    rules.keyNames.clear();
+    rules.keyIndexes.clear();
+    for (const char* alias : {"rowid", "_rowid_", "oid"})
+        if (std::none_of(table.names.begin(), table.names.end(),
+                         [&](const std::string& n) { return sameName(n, alias); })) {
+            rules.rowidName = alias;
+            break;
+        }
+    if (rules.rowidName.empty() && keyIsRowid)
+        rules.rowidName = core::doubleQuoted(table.names[std::size_t(table.keyPlace)]);
+}
+
+} // namespace
+
 std::vector<TableRules> widthRules(const Database& database, const Writes& writes)
 {
     std::vector<TableRules> found;
@@ -138,83 +233,15 @@ std::vector<TableRules> widthRules(const Database& database, const Writes& write
     StatementHandle keyIndex
         = database.prepare("SELECT 1 FROM pragma_index_list(?2, ?1) WHERE origin = 'pk'", Intent::Change);
     for (const WrittenTable& written : writes.tables) {
-        sqlite3_reset(kind.get());
-        sqlite3_bind_text(kind.get(), 1, written.schema.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(kind.get(), 2, written.name.c_str(), -1, SQLITE_STATIC);
+        bindTable(kind.get(), written);
         if (sqlite3_step(kind.get()) != SQLITE_ROW)
             continue; // a view written through its triggers, or a virtual table
         TableRules rules{written.schema, written.name, sqlite3_column_int(kind.get(), 0) != 0, {}, {}, {}, {}, {}, {}};
         const Numbering& hook = numbering(rules.withoutRowid);
-
-        sqlite3_reset(columns.get());
-        sqlite3_bind_text(columns.get(), 1, written.schema.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(columns.get(), 2, written.name.c_str(), -1, SQLITE_STATIC);
-        std::vector<std::string> names;
-        std::vector<std::pair<int, std::size_t>> keys; // (place in the key, index into keyNames)
-        int keyPlace = -1; // of the last key column
-        int stored = 0;
-        int rc;
-        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-            const int place = sqlite3_column_int(columns.get(), 0);
-            const std::string name = columnText(columns.get(), 1);
-            const std::string type = columnText(columns.get(), 2);
-            const int inKey = sqlite3_column_int(columns.get(), 3);
-            const int hidden = sqlite3_column_int(columns.get(), 4);
-            names.push_back(name);
-            if (hidden == kVirtualGenerated)
-                continue;
-            const HookIndex index = hookIndex(hook, place, stored++);
-            if (inKey > 0) {
-                keys.emplace_back(inKey, rules.keyNames.size());
-                rules.keyNames.push_back(name);
-                rules.keyIndexes.push_back(index);
-                keyPlace = place;
-            }
-            const std::uint32_t width = declaredWidth(type.c_str());
-            if (width == 0)
-                continue;
-            const bool updated = hidden == kStoredGenerated
-                || std::any_of(written.updates.begin(), written.updates.end(),
-                               [&](const std::string& set) { return sameName(set, name); });
-            if (!written.inserts && !updated)
-                continue;
-            if (written.inserts)
-                rules.onInsert.push_back(rules.columns.size());
-            if (updated)
-                rules.onUpdate.push_back(rules.columns.size());
-            rules.columns.push_back({name, width, index});
-        }
-        if (rc != SQLITE_DONE)
-            database.fail(rc, {}, Intent::Change);
+        const TableColumns table = readColumns(database, columns.get(), written, hook, rules);
         if (rules.columns.empty())
             continue;
-        if (rules.withoutRowid) {
-            // The key in its own order, as the primary key declares it.
-            std::sort(keys.begin(), keys.end());
-            TableRules ordered = rules;
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                ordered.keyNames[i] = rules.keyNames[keys[i].second];
-                ordered.keyIndexes[i] = rules.keyIndexes[keys[i].second];
-            }
-            rules = std::move(ordered);
-        } else {
-            // An INTEGER PRIMARY KEY is the rowid itself.
-            const bool keyIsRowid = keys.size() == 1 && !hasKeyIndex(database, keyIndex.get(), written);
-            if (hook.keyPlaceGivesRowid && keyIsRowid)
-                for (WidthColumn& column : rules.columns)
-                    column.readable = column.index.inserted != keyPlace && column.index.updated != keyPlace
-                        && column.index.replaced != keyPlace;
-            rules.keyNames.clear();
-            rules.keyIndexes.clear();
-            for (const char* alias : {"rowid", "_rowid_", "oid"})
-                if (std::none_of(names.begin(), names.end(),
-                                 [&](const std::string& n) { return sameName(n, alias); })) {
-                    rules.rowidName = alias;
-                    break;
-                }
-            if (rules.rowidName.empty() && keyIsRowid)
-                rules.rowidName = core::doubleQuoted(names[std::size_t(keyPlace)]);
-        }
+        chooseRowFinder(database, keyIndex.get(), written, hook, table, rules);
         found.push_back(std::move(rules));
     }
     return found;
