@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -100,6 +101,45 @@ TEST(NameList, FindsEveryOneOfManyNamesAndNothingOnceCleared)
     EXPECT_EQ(list.find("column_1"), kAbsent);
     list.add(7);
     EXPECT_EQ(list.find("column_7"), 7u);
+}
+
+
+// Looked up again and again in an order of their own, names of every length
+// (each way of comparing them) are found as at first: also right after one of the
+// same length that differs in a single byte, in letter case only, or not at all,
+// and after more names were added.
+TEST(NameList, NamesLookedUpInAnOrderOfTheirOwnAreFoundEveryTime)
+{
+    std::vector<std::string> names = {"",       "a",       "ab",      "abc",      "abcd",     "abcde",
+                                      "item_1", "item_2",  "item_no", "item_nam", "item_name", "item_description",
+                                      "item_description_long_one", "ITEM_1", "Item_No"};
+    names.reserve(names.size() + 2); // the views of the two added later stay valid
+    PositionList list(names);
+    const struct {
+        const char* name;
+        std::size_t expected;
+    } order[] = {{"item_no", 8},  {"item_2", 7},     {"item_1", 6},  {"abcd", 4},     {"abcdf", kAbsent},
+                 {"abcde", 5},    {"item_name", 10}, {"item_nam", 9}, {"item_namf", kAbsent}, {"ITEM_NAME", 10},
+                 {"", 0},         {"abc", 3},        {"ab", 2},      {"a", 1},        {"item_description", 11},
+                 {"item_descriptioN", 11}, {"item_description_long_one", 12}, {"item_description_long_onf", kAbsent},
+                 {"Item_No", 8},  {"ITEM_1", 6},     {"item_3", kAbsent}};
+    const auto lookAll = [&](int round) {
+        for (const auto& lookup : order) {
+            const std::size_t added = std::find(names.begin(), names.end(), lookup.name) - names.begin();
+            const std::size_t expected = lookup.expected == kAbsent && added < names.size() ? added : lookup.expected;
+            EXPECT_EQ(list.find(lookup.name), expected) << lookup.name << " in round " << round;
+        }
+    };
+    for (int round = 0; round < 3; ++round)
+        lookAll(round);
+    names.push_back("item_3");
+    names.push_back("abcdf");
+    list.add(15);
+    list.add(16);
+    for (int round = 3; round < 5; ++round)
+        lookAll(round);
+    EXPECT_EQ(list.find("item_3"), 15u);
+    EXPECT_EQ(list.find("abcdf"), 16u);
 }
 
 } // namespace
