@@ -20,8 +20,9 @@ namespace {
 constexpr std::size_t kRowsAPart = 300;
 constexpr std::size_t kParts = 2;
 constexpr std::size_t kColumns = 4;
-// A value that did not read: in the second part, where every value is read the checked way.
-constexpr std::size_t kFailedRow = kRowsAPart + 7;
+// A value that did not read: in the first part, where every value is then read the checked way, and
+// the second part the quick way.
+constexpr std::size_t kFailedRow = 7;
 constexpr std::size_t kFailedColumn = 2;
 
 core::Variant valueAt(std::size_t row, std::size_t column)

@@ -112,17 +112,40 @@ TEST(NameList, NamesLookedUpInAnOrderOfTheirOwnAreFoundEveryTime)
 {
     std::vector<std::string> names = {"",       "a",       "ab",      "abc",      "abcd",     "abcde",
                                       "item_1", "item_2",  "item_no", "item_nam", "item_name", "item_description",
-                                      "item_description_long_one", "ITEM_1", "Item_No"};
+                                      "item_description_long_one", "ITEM_1", "Item_No", "item_description2",
+                                      "item_description4"};
     names.reserve(names.size() + 2); // the views of the two added later stay valid
     PositionList list(names);
     const struct {
         const char* name;
         std::size_t expected;
-    } order[] = {{"item_no", 8},  {"item_2", 7},     {"item_1", 6},  {"abcd", 4},     {"abcdf", kAbsent},
-                 {"abcde", 5},    {"item_name", 10}, {"item_nam", 9}, {"item_namf", kAbsent}, {"ITEM_NAME", 10},
-                 {"", 0},         {"abc", 3},        {"ab", 2},      {"a", 1},        {"item_description", 11},
-                 {"item_descriptioN", 11}, {"item_description_long_one", 12}, {"item_description_long_onf", kAbsent},
-                 {"Item_No", 8},  {"ITEM_1", 6},     {"item_3", kAbsent}};
+    } order[] = {{"item_no", 8},
+                 {"item_2", 7},
+                 {"item_1", 6},
+                 {"abcd", 4},
+                 {"abcdf", kAbsent}, // its last byte differs from the name tried first, then its first
+                 {"xbcde", kAbsent},
+                 {"abcde", 5},
+                 {"item_name", 10},
+                 {"item_nam", 9},
+                 {"item_namf", kAbsent},
+                 {"xtem_name", kAbsent},
+                 {"ITEM_NAME", 10},
+                 {"", 0},
+                 {"abc", 3},
+                 {"ab", 2},
+                 {"a", 1},
+                 {"item_description", 11},
+                 {"item_descriptioN", 11},
+                 {"item_descriptioz", kAbsent},
+                 {"item_description2", 15},
+                 {"item_description3", kAbsent},
+                 {"item_description4", 16},
+                 {"item_description_long_one", 12},
+                 {"item_description_long_onf", kAbsent},
+                 {"Item_No", 8},
+                 {"ITEM_1", 6},
+                 {"item_3", kAbsent}};
     const auto lookAll = [&](int round) {
         for (const auto& lookup : order) {
             const std::size_t added = std::find(names.begin(), names.end(), lookup.name) - names.begin();
@@ -134,12 +157,12 @@ TEST(NameList, NamesLookedUpInAnOrderOfTheirOwnAreFoundEveryTime)
         lookAll(round);
     names.push_back("item_3");
     names.push_back("abcdf");
-    list.add(15);
-    list.add(16);
+    list.add(17);
+    list.add(18);
     for (int round = 3; round < 5; ++round)
         lookAll(round);
-    EXPECT_EQ(list.find("item_3"), 15u);
-    EXPECT_EQ(list.find("abcdf"), 16u);
+    EXPECT_EQ(list.find("item_3"), 17u);
+    EXPECT_EQ(list.find("abcdf"), 18u);
 }
 
 } // namespace

@@ -106,4 +106,32 @@ TEST(RecordStore, AValueOfAnotherKindIsRefusedAndLeavesTheRowAsItWas)
     EXPECT_EQ(row, first);
 }
 
+// A row whose last value, a null, would take the first byte past the block goes
+// whole into the next block; the rows after it too.
+TEST(RecordStore, ARowThatFillsTheBlockToTheLastByteButOneGoesToTheNext)
+{
+    const std::vector<FieldDesc> columns = {
+        {"t", FieldType::WideString}, {"i", FieldType::Integer}, {"n", FieldType::WideString}};
+    const auto rowOfText = [](std::size_t length, std::size_t i) {
+        return std::vector<core::Variant>{core::Variant::unicode(std::string(length, char('a' + i % 26))),
+                                          core::Variant::integer(std::int64_t(i)), core::Variant()};
+    };
+    // The first block holds 16 KiB: 147 rows of 111 bytes leave 67, which the next
+    // row's text (58) and number (9) take, without room for its null.
+    RecordStore store;
+    store.reset(columns);
+    std::vector<std::vector<core::Variant>> stored;
+    for (std::size_t i = 0; i < 400; ++i) {
+        stored.push_back(rowOfText(i == 147 ? 57 : 100, i));
+        store.insertEmpty(i);
+        store.store(i, stored.back());
+    }
+    std::vector<core::Variant> row;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        store.load(i, row);
+        ASSERT_EQ(row, stored[i]) << "row " << i;
+    }
+    EXPECT_EQ(store.encodedRow(147).size(), 67u);
+}
+
 } // namespace
