@@ -131,7 +131,25 @@ TEST(RecordStore, ARowThatFillsTheBlockToTheLastByteButOneGoesToTheNext)
         store.load(i, row);
         ASSERT_EQ(row, stored[i]) << "row " << i;
     }
-    EXPECT_EQ(store.encodedRow(147).size(), 67u);
+    EXPECT_EQ(store.encodedRow(147).size(), 68u);
+}
+
+// Rows of numbers alone: 910 rows of 18 bytes leave 4 of the first block, too few
+// for the next row's first number.
+TEST(RecordStore, ARowOfNumbersThatDoesNotFitTheBlocksLastBytesGoesToTheNext)
+{
+    RecordStore store;
+    store.reset({{"a", FieldType::Integer}, {"b", FieldType::DateTime}});
+    for (std::size_t i = 0; i < 1000; ++i) {
+        store.insertEmpty(i);
+        store.store(i, {core::Variant::integer(std::int64_t(i)), core::Variant::dateTime({std::int64_t(i) * 3})});
+    }
+    std::vector<core::Variant> row;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        store.load(i, row);
+        ASSERT_EQ(row[0], core::Variant::integer(std::int64_t(i))) << "row " << i;
+        ASSERT_EQ(row[1], core::Variant::dateTime({std::int64_t(i) * 3})) << "row " << i;
+    }
 }
 
 } // namespace
