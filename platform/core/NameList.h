@@ -20,8 +20,7 @@ namespace core {
 // first, by its exact bytes. Equal names keep the first added. The names are
 // views: their text must outlive the list. Entries point at each other, so a
 // list is neither copied nor moved.
-template <typename Item>
-class NameList {
+template <typename Item> class NameList {
 public:
     NameList() = default;
     NameList(const NameList&) = delete;
@@ -200,7 +199,7 @@ private:
     std::vector<std::uint32_t> slots_; // index + 1 into entries_, 0 for a free slot
     unsigned slotShift_ = 60;          // 64 minus the bits of a slot number
     mutable const Entry* next_ = &kNoEntry; // tried first: the entry after the last one found
-    mutable const Entry* last_ = nullptr;   // the last one found
+    mutable const Entry* last_ = nullptr; // the last one found
 };
 
 } // namespace core

@@ -71,9 +71,10 @@ class CursorReadOrder : public ::testing::TestWithParam<Order> {};
 
 TEST_P(CursorReadOrder, EveryValueReadIsTheRowsOwn)
 {
-    const std::vector<ds::FieldDesc> columns = {
-        {"a", ds::FieldType::WideString}, {"b", ds::FieldType::Integer}, {"c", ds::FieldType::WideString},
-        {"d", ds::FieldType::WideString}};
+    const std::vector<ds::FieldDesc> columns = {{"a", ds::FieldType::WideString},
+                                                {"b", ds::FieldType::Integer},
+                                                {"c", ds::FieldType::WideString},
+                                                {"d", ds::FieldType::WideString}};
     std::vector<std::unique_ptr<ado::PartReader>> readers;
     readers.push_back(std::make_unique<NumberedRows>());
     ado::PartitionedCursor cursor(columns, kParts, 0, std::move(readers));

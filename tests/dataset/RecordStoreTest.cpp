@@ -35,15 +35,18 @@ TEST(RecordStoreDeathTest, AdoptsOnlyAFrozenPacket)
     EXPECT_EQ(row[1], core::Variant::integer(7));
 }
 
-
 // A row of every kind, its texts of `length` bytes (some past what a length of one byte holds).
 std::vector<core::Variant> rowOf(std::size_t length, std::size_t i)
 {
     const std::string text(length, char('a' + i % 26));
-    std::vector<core::Variant> row = {core::Variant::unicode(text), core::Variant::ansi(text, 950),
-                                      core::Variant::integer(std::int64_t(i) * -7), core::Variant::floating(i / 4.0),
-                                      core::Variant::boolean(i % 2 != 0), core::Variant::dateTime({std::int64_t(i)}),
-                                      core::Variant::bytes(text), core::Variant()};
+    std::vector<core::Variant> row = {core::Variant::unicode(text),
+                                      core::Variant::ansi(text, 950),
+                                      core::Variant::integer(std::int64_t(i) * -7),
+                                      core::Variant::floating(i / 4.0),
+                                      core::Variant::boolean(i % 2 != 0),
+                                      core::Variant::dateTime({std::int64_t(i)}),
+                                      core::Variant::bytes(text),
+                                      core::Variant()};
     if (i % 5 == 0)
         row[i % 7] = core::Variant(); // a null in each column in turn
     return row;
@@ -110,8 +113,8 @@ TEST(RecordStore, AValueOfAnotherKindIsRefusedAndLeavesTheRowAsItWas)
 // whole into the next block; the rows after it too.
 TEST(RecordStore, ARowThatFillsTheBlockToTheLastByteButOneGoesToTheNext)
 {
-    const std::vector<FieldDesc> columns = {
-        {"t", FieldType::WideString}, {"i", FieldType::Integer}, {"n", FieldType::WideString}};
+    const std::vector<FieldDesc> columns
+        = {{"t", FieldType::WideString}, {"i", FieldType::Integer}, {"n", FieldType::WideString}};
     const auto rowOfText = [](std::size_t length, std::size_t i) {
         return std::vector<core::Variant>{core::Variant::unicode(std::string(length, char('a' + i % 26))),
                                           core::Variant::integer(std::int64_t(i)), core::Variant()};
