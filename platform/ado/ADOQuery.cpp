@@ -29,7 +29,7 @@ void TADOQuery::Open()
     fields_ = std::move(fields);
     fieldNames_.clear();
     for (const auto& field : fields_)
-        fieldNames_.add(field->FieldName());
+        fieldNames_.add(field->FieldName(), field.get());
 }
 
 void TADOQuery::Close()

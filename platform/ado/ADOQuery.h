@@ -50,9 +50,10 @@ public:
     // A fresh search on each call; letter case does not matter. nullptr when absent.
     TADOField* FindField(std::string_view name)
     {
-        requireActive();
-        const std::size_t index = fieldNames_.find(name);
-        return index == core::NameList::npos ? nullptr : fields_[index].get();
+        if (TADOField* field = fieldNames_.find(name))
+            return field;
+        requireActive(); // a closed query has no names
+        return nullptr;
     }
     // As FindField, but throws ds::EDatabaseError("Field '<name>' not found").
     TADOField& FieldByName(std::string_view name)
@@ -84,7 +85,7 @@ private:
     TStrings sql_;
     std::unique_ptr<ProviderCursor> cursor_;
     std::vector<std::unique_ptr<TADOField>> fields_;
-    core::NameList fieldNames_; // views of the fields' own names
+    core::NameList<TADOField> fieldNames_; // views of the fields' own names
     std::uint64_t currentRow_ = 0;
 };
 

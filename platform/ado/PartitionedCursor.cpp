@@ -35,6 +35,7 @@ PartitionedCursor::PartitionedCursor(std::vector<ds::FieldDesc> columns, std::si
                                      std::vector<std::unique_ptr<PartReader>> readers,
                                      std::shared_ptr<OpenResults> results)
     : columns_(std::move(columns)),
+      columnCount_(columns_.size()),
       readers_(std::move(readers)),
       results_(std::move(results)),
       parts_(std::max<std::size_t>(parts, 1)),
@@ -165,15 +166,13 @@ void PartitionedCursor::fetch()
             return;
         }
         if (part.failure) {
-            atEnd_ = true;
-            row_ = nullptr;
+            standAtEnd();
             std::rethrow_exception(part.failure);
         }
         passed = std::move(part.blocks);
         part = Part{};
         if (readingPart_ + 1 == parts_.size()) {
-            atEnd_ = true;
-            row_ = nullptr;
+            standAtEnd();
             return;
         }
         ++readingPart_;
@@ -188,6 +187,16 @@ void PartitionedCursor::standOn(std::size_t index)
     position_ = index;
     row_ = rows_[index];
     valuesOf_ = nullptr;
+    // A part with a failed value has every value checked.
+    nextColumn_ = failed_.empty() ? 0 : kNoColumn;
+    nextValue_ = row_;
+}
+
+void PartitionedCursor::standAtEnd()
+{
+    atEnd_ = true;
+    row_ = nullptr;
+    nextColumn_ = kNoColumn;
 }
 
 void PartitionedCursor::next()
@@ -239,26 +248,34 @@ void PartitionedCursor::throwIfFailed(std::size_t column) const
 
 void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
 {
-    if (atEnd_ || column >= columns_.size() || !failed_.empty()) [[unlikely]] {
-        readCheckedValue(column, out);
+    if (column == nextColumn_) [[likely]] {
+        // The next value's place first: should the copy fail, that value is read
+        // afresh the checked way, and the one after it from here.
+        const char* at = nextValue_;
+        const ds::rowcodec::EncodedValue value = ds::rowcodec::nextValue(at);
+        nextValue_ = at;
+        nextColumn_ = column + 1 < columnCount_ ? column + 1 : kNoColumn;
+        ds::rowcodec::decodeValue(value, columns_[column], out);
         return;
     }
-    if (valuesOf_ != row_)
-        locateValues();
-    const char* at = values_[column];
-    ds::rowcodec::decodeNextValue(at, columns_[column], out);
+    readValueElsewhere(column, out);
 }
 
-void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out) const
+void PartitionedCursor::readValueElsewhere(std::size_t column, core::Variant& out) const
 {
     requireRow();
     if (column >= columns_.size())
         throw std::out_of_range("PartitionedCursor::readValue: no column " + std::to_string(column));
     if (!failed_.empty())
         throwIfFailed(column);
-    locateValues();
+    if (valuesOf_ != row_)
+        locateValues();
     const char* at = values_[column];
     ds::rowcodec::decodeNextValue(at, columns_[column], out);
+    if (failed_.empty()) {
+        nextValue_ = at;
+        nextColumn_ = column + 1 < columns_.size() ? column + 1 : kNoColumn;
+    }
 }
 
 void PartitionedCursor::writeRow(ds::PacketWriter& writer) const
@@ -315,6 +332,7 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
 {
     if (atEnd_)
         return 0;
+    nextColumn_ = kNoColumn; // the rows go; a value read meanwhile is read the checked way
     unbound();
     // All parts first (up to one that failed), so that the row index is made once at its size.
     writer.reserveRows(rowsLeftOnceRead());
@@ -328,11 +346,11 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
         position_ = 0;
         for (const FailedValue& failed : part.failedValues)
             if (failed.row >= from) {
-                atEnd_ = true;
+                standAtEnd();
                 std::rethrow_exception(failed.error);
             }
         if (part.failure) {
-            atEnd_ = true;
+            standAtEnd();
             std::rethrow_exception(part.failure);
         }
         ITEMLOAD_ASSERT(from <= part.starts.size());
@@ -340,8 +358,7 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
         writer.addRows(std::move(part.blocks), part.starts.data() + from, rows);
         written += rows;
     }
-    atEnd_ = true;
-    row_ = nullptr;
+    standAtEnd();
     return written;
 }
 

@@ -111,19 +111,23 @@ private:
     // Reading, on the cursor's thread.
     void fetch();
     void standOn(std::size_t index);
+    void standAtEnd();
     void unbound();
     // The bulk read's hand-over: waits until every part is read (up to one that
     // failed) and counts their rows; then takes each part over whole, in order.
     std::size_t rowsLeftOnceRead();
     Part takeOverPart(bool& last);
     void locateValues() const;
-    void readCheckedValue(std::size_t column, core::Variant& out) const;
+    // Any value the quick way does not read: out of order, at the end, or in a part
+    // with a failed value.
+    void readValueElsewhere(std::size_t column, core::Variant& out) const;
     void throwIfFailed(std::size_t column) const;
     // The current row's place within the part the cursor stands in.
     std::uint64_t rowInPart() const;
     void requireRow() const;
 
     const std::vector<ds::FieldDesc> columns_;
+    const std::size_t columnCount_;
     std::vector<std::unique_ptr<PartReader>> readers_;
     std::shared_ptr<OpenResults> results_;
 
@@ -150,6 +154,11 @@ private:
     bool atEnd_ = false;
     mutable std::vector<const char*> values_; // where each value of the current row starts, and its end
     mutable const char* valuesOf_ = nullptr;
+    // Values read in their order are read where the one before ended: nextValue_ is
+    // where the value of nextColumn_ starts, kNoColumn when no value is read so.
+    static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+    mutable std::size_t nextColumn_ = kNoColumn;
+    mutable const char* nextValue_ = nullptr;
 
     std::vector<std::thread> threads_; // last: stopped and joined before anything else goes
 };

@@ -9,31 +9,44 @@
 
 namespace core {
 
-// Names searched afresh on every lookup, regardless of ASCII letter case. Each
+// Names searched afresh on every lookup, regardless of ASCII letter case, each
+// leading to the item it was added with. Each
 // name is kept with its length and its first eight bytes folded to lower case
 // as one number, and an open-addressing table keyed by that number leads to it,
 // so that a search looks at one entry and compares letters only for the right
-// one. Names looked up in the order they were added (a row read column after
-// column) are found quicker still: the entry after the last one found is tried
+// one. Names looked up in the same order again and again (a row read column
+// after column, in whatever order the columns stand) are found quicker still:
+// each entry remembers the one looked up after it last time, which is tried
 // first, by its exact bytes. Equal names keep the first added. The names are
-// views: their text must outlive the list.
-class NameList {
+// views: their text must outlive the list. Entries point at each other, so a
+// list is neither copied nor moved.
+template <typename Item> class NameList {
 public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    NameList() = default;
+    NameList(const NameList&) = delete;
+    NameList& operator=(const NameList&) = delete;
 
     void clear()
     {
         entries_.clear();
         slots_.clear();
-        next_ = 0;
+        forget();
     }
-    void add(std::string_view name)
+    // `item` may be null only where no lookup needs to tell it from a name not there.
+    void add(std::string_view name, Item* item)
     {
-        const bool first = find(name) == npos;
-        if (!entries_.empty())
-            entries_.back().following = std::uint32_t(entries_.size());
-        entries_.push_back({foldedPrefix(name), name, first, 0});
-        next_ = 0;
+        const bool first = search(name) == nullptr;
+        const Entry* const before = entries_.data();
+        entries_.push_back({first ? name.size() : kNever, 0, 0, name, foldedPrefix(name), item, nullptr});
+        quickWords(name.data(), name.size(), entries_.back().head, entries_.back().tail);
+        if (entries_.data() != before) {
+            for (std::size_t i = 0; i + 1 < entries_.size(); ++i)
+                entries_[i].following = &entries_[i + 1];
+        } else if (entries_.size() > 1) {
+            entries_[entries_.size() - 2].following = &entries_.back();
+        }
+        entries_.back().following = &entries_.front();
+        forget();
         if (entries_.size() * 2 > slots_.size())
             rebuildSlots();
         else
@@ -41,71 +54,85 @@ public:
     }
     std::size_t size() const { return entries_.size(); }
 
-    // The position of the first name equal to `name`, or npos.
-    [[gnu::always_inline]] std::size_t find(std::string_view name) const
+    // The item of the first name equal to `name`, or nullptr.
+    [[gnu::always_inline]] Item* find(std::string_view name) const
     {
-        // next_ stands within the entries whenever there are any.
-        if (!entries_.empty()) {
-            // Only the first of equal names may be found by its bytes: a later one would hide it.
-            const Entry& entry = entries_[next_];
-            if (entry.first && sameBytes(entry.name, name)) {
-                const std::size_t found = next_;
-                next_ = entry.following;
-                return found;
-            }
+        // Only the first of equal names has its size as quickSize: a later one would hide it.
+        const Entry& entry = *next_;
+        if (entry.quickSize == name.size() && sameBytes(entry, name)) {
+            last_ = &entry;
+            next_ = entry.following;
+            return entry.item;
         }
-        return search(name);
+        const Entry* found = search(name);
+        return found ? found->item : nullptr;
     }
 
 private:
-    [[gnu::noinline]] std::size_t search(std::string_view name) const
+    static constexpr std::size_t kNever = static_cast<std::size_t>(-1); // the size of no name
+
+    struct Entry {
+        std::size_t quickSize; // the name's size, or kNever when an equal name stands before it
+        std::uint64_t head, tail; // the name's bytes as sameBytes reads them (quickWords)
+        std::string_view name;
+        std::uint64_t prefix;
+        Item* item;
+        // The entry looked up after this one last time; at first the next one added,
+        // the first after the last.
+        mutable const Entry* following;
+    };
+
+    [[gnu::noinline]] const Entry* search(std::string_view name) const
     {
         if (entries_.empty())
-            return npos;
+            return nullptr;
         const std::uint64_t prefix = foldedPrefix(name);
         for (std::size_t slot = slotOf(prefix, name.size());; slot = (slot + 1) & (slots_.size() - 1)) {
             const std::uint32_t taken = slots_[slot];
             if (taken == 0)
-                return npos;
+                return nullptr;
             const Entry& entry = entries_[taken - 1];
             if (entry.prefix == prefix && entry.name.size() == name.size()
                 && (name.size() <= 8 || sameTextAscii(entry.name.substr(8), name.substr(8)))) {
+                if (last_)
+                    last_->following = &entry;
+                last_ = &entry;
                 next_ = entry.following;
-                return taken - 1;
+                return &entry;
             }
         }
     }
 
-    struct Entry {
-        std::uint64_t prefix;
-        std::string_view name;
-        bool first; // no equal name stands before it
-        std::uint32_t following; // the next entry's position, the first's after the last
-    };
-
-    // Equal bytes, looked at a word at a time without reading past either name.
-    [[gnu::always_inline]] static bool sameBytes(std::string_view a, std::string_view b)
+    // The bytes of a name of 4 to 16 bytes in two words that overlap in the
+    // middle (8-byte ones from 8 bytes on, else 4-byte ones); zeros for others.
+    [[gnu::always_inline]] static void quickWords(const char* p, std::size_t n, std::uint64_t& head,
+                                                  std::uint64_t& tail)
     {
-        const std::size_t n = a.size();
-        if (n != b.size())
-            return false;
-        if (n >= 8 && n <= 16) {
-            std::uint64_t a0, a1, b0, b1;
-            std::memcpy(&a0, a.data(), 8);
-            std::memcpy(&b0, b.data(), 8);
-            std::memcpy(&a1, a.data() + n - 8, 8);
-            std::memcpy(&b1, b.data() + n - 8, 8);
-            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        if (n - 8 <= 8) {
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + n - 8, 8);
+        } else if (n - 4 < 4) {
+            std::uint32_t h, t;
+            std::memcpy(&h, p, 4);
+            std::memcpy(&t, p + n - 4, 4);
+            head = h;
+            tail = t;
+        } else {
+            head = tail = 0;
         }
-        if (n >= 4 && n < 8) {
-            std::uint32_t a0, a1, b0, b1;
-            std::memcpy(&a0, a.data(), 4);
-            std::memcpy(&b0, b.data(), 4);
-            std::memcpy(&a1, a.data() + n - 4, 4);
-            std::memcpy(&b1, b.data() + n - 4, 4);
-            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+
+    // The entry's name and `name`, of the same size, have equal bytes; read a
+    // word at a time without reading past `name`.
+    [[gnu::always_inline]] static bool sameBytes(const Entry& entry, std::string_view name)
+    {
+        const std::size_t n = name.size();
+        if (n - 4 <= 12) {
+            std::uint64_t head, tail;
+            quickWords(name.data(), n, head, tail);
+            return ((head ^ entry.head) | (tail ^ entry.tail)) == 0;
         }
-        return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+        return n == 0 || std::memcmp(entry.name.data(), name.data(), n) == 0;
     }
 
     // The first eight bytes (zeros past the end) with 'A'..'Z' turned to 'a'..'z', all at once.
@@ -158,11 +185,21 @@ private:
         for (std::size_t i = 0; i < entries_.size(); ++i)
             place(i);
     }
+    // The next lookup is tried against the first entry, and follows no other.
+    void forget()
+    {
+        next_ = entries_.empty() ? &kNoEntry : &entries_.front();
+        last_ = nullptr;
+    }
+
+    // What the quick way tries in an empty list: no name has its size.
+    inline static const Entry kNoEntry{kNever, 0, 0, {}, 0, nullptr, nullptr};
 
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> slots_; // index + 1 into entries_, 0 for a free slot
     unsigned slotShift_ = 60;          // 64 minus the bits of a slot number
-    mutable std::size_t next_ = 0;     // the entry after the last one found
+    mutable const Entry* next_ = &kNoEntry; // tried first: the entry after the last one found
+    mutable const Entry* last_ = nullptr; // the last one found
 };
 
 } // namespace core

@@ -8,7 +8,7 @@
 namespace core {
 
 TextBuffer::TextBuffer(TextBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
+    : data_(std::exchange(other.data_, noRoom_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0))
 {
@@ -31,7 +31,15 @@ TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept
 
 TextBuffer::~TextBuffer()
 {
-    std::free(data_);
+    if (capacity_ != 0)
+        std::free(data_);
+}
+
+void TextBuffer::assignGrown(std::string_view bytes)
+{
+    makeRoom(bytes.size());
+    size_ = bytes.size();
+    copyBytes(data_, bytes.data(), bytes.size());
 }
 
 void TextBuffer::makeRoom(std::size_t bytes)
@@ -40,7 +48,8 @@ void TextBuffer::makeRoom(std::size_t bytes)
     char* room = static_cast<char*>(std::malloc(capacity));
     if (!room)
         throw std::bad_alloc();
-    std::free(data_);
+    if (capacity_ != 0)
+        std::free(data_);
     data_ = room;
     capacity_ = capacity;
     size_ = 0;

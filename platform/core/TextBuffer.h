@@ -18,23 +18,32 @@ public:
     TextBuffer& operator=(TextBuffer&& other) noexcept;
     ~TextBuffer();
 
-    std::string_view view() const { return {data_ ? data_ : "", size_}; }
+    std::string_view view() const { return {data_, size_}; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
 
+    // Either way the last thing done is a call or the copy, so that a caller that
+    // ends with an assignment saves no registers for it.
     void assign(std::string_view bytes)
     {
-        if (bytes.size() > capacity_) [[unlikely]]
-            makeRoom(bytes.size());
-        copyBytes(data_, bytes.data(), bytes.size());
+        if (bytes.size() > capacity_) [[unlikely]] {
+            assignGrown(bytes);
+            return;
+        }
         size_ = bytes.size();
+        copyBytes(data_, bytes.data(), bytes.size());
     }
     void clear() { size_ = 0; }
 
 private:
     void makeRoom(std::size_t bytes); // the old bytes are not kept
+    void assignGrown(std::string_view bytes);
 
-    char* data_ = nullptr;
+    // Where a buffer without room of its own points, so that its bytes are never
+    // null; nothing is ever written there, as a buffer makes room first.
+    inline static char noRoom_[1] = {};
+
+    char* data_ = noRoom_; // the heap's while capacity_ is not 0
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -195,7 +195,8 @@ void TDataSet::MoveTo(std::size_t row)
 void TDataSet::beginInsert(std::size_t row)
 {
     doInsertRow(row);
-    editValues_.resize(fields_.Count());
+    if (editValues_.size() != fields_.Count())
+        editValues_.resize(fields_.Count());
     for (core::Variant& value : editValues_)
         value.setNull(); // keeps the text buffers for the next row's values
     state_ = DataSetState::Insert;
@@ -319,17 +320,10 @@ const core::Variant& TDataSet::fieldValue(std::size_t column) const
     return currentValues_[column];
 }
 
-void TDataSet::setFieldValue(std::size_t column, const core::Variant& value)
+void TDataSet::notEditing() const
 {
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) {
-        checkActive();
-        raise("Dataset not in edit or insert mode");
-    }
-    // Straight into the pending value, whose text buffer the next rows reuse;
-    // a value that is refused leaves it as it was.
-    assignToFieldType(value, fields_[column].Desc(), ansiCodePage_, editValues_[column]);
-    modified_ = true;
-    notify({DataEvent::RecordChanged, static_cast<std::size_t>(current_)});
+    checkActive();
+    raise("Dataset not in edit or insert mode");
 }
 
 const core::Variant* TDataSet::pendingValue(std::size_t row, std::size_t column) const

@@ -106,7 +106,7 @@ protected:
     // Tells the views, unless their updates are suspended.
     void notify(const DataChange& change)
     {
-        if (disableCount_ == 0)
+        if (disableCount_ == 0 && !dataSources_.empty())
             notifyViews(change);
     }
     void setCursor(std::ptrdiff_t row, bool bof, bool eof);
@@ -123,7 +123,17 @@ private:
     friend class TField;
     friend class TDataSource;
     const core::Variant& fieldValue(std::size_t column) const;
-    void setFieldValue(std::size_t column, const core::Variant& value);
+    void setFieldValue(const TField& field, const core::Variant& value)
+    {
+        if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) [[unlikely]]
+            notEditing();
+        // Straight into the pending value, whose text buffer the next rows reuse;
+        // a value that is refused leaves it as it was.
+        assignToFieldType(value, field.Desc(), ansiCodePage_, editValues_[field.Index()]);
+        modified_ = true;
+        notify({DataEvent::RecordChanged, static_cast<std::size_t>(current_)});
+    }
+    [[noreturn]] void notEditing() const;
     void notifyViews(const DataChange& change);
     void checkBrowseMode();                                    // posts a row being edited
     void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event
@@ -146,5 +156,10 @@ private:
     const core::Variant nullValue_;                    // what fields show when there is no current row
     std::vector<TDataSource*> dataSources_;
 };
+
+inline void TField::SetValue(const core::Variant& value)
+{
+    dataSet_->setFieldValue(*this, value);
+}
 
 } // namespace ds

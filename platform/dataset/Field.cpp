@@ -21,11 +21,6 @@ std::string TField::AsString() const
     return Value().toUnicode();
 }
 
-void TField::SetValue(const core::Variant& value)
-{
-    dataSet_->setFieldValue(index_, value);
-}
-
 void TField::SetAsString(std::string_view text)
 {
     SetValue(core::Variant::unicode(text));

@@ -40,7 +40,7 @@ public:
     // character); Unicode text is kept whole, its Size() only describes the column;
     // a value that cannot be converted throws "Invalid value for field '<name>'".
     // Throws "<dataset>: Dataset not in edit or insert mode" outside Edit/Insert.
-    void SetValue(const core::Variant& value);
+    void SetValue(const core::Variant& value); // defined in DataSet.h
     // Parses typed text (UTF-8) into this field's type, as SetValue does for a Unicode value.
     void SetAsString(std::string_view text);
     void Clear();
@@ -57,11 +57,7 @@ public:
     std::size_t Count() const { return fields_.size(); }
     TField& operator[](std::size_t index) const { return *fields_.at(index); }
     // A fresh search every call; letter case does not matter. nullptr when absent.
-    TField* FindField(std::string_view name) const
-    {
-        const std::size_t index = names_.find(name);
-        return index == core::NameList::npos ? nullptr : fields_[index].get();
-    }
+    TField* FindField(std::string_view name) const { return names_.find(name); }
 
     void clear()
     {
@@ -70,13 +66,13 @@ public:
     }
     void add(std::unique_ptr<TField> field)
     {
-        names_.add(field->FieldName());
         fields_.push_back(std::move(field));
+        names_.add(fields_.back()->FieldName(), fields_.back().get());
     }
 
 private:
     std::vector<std::unique_ptr<TField>> fields_;
-    core::NameList names_; // views of the fields' own names
+    core::NameList<TField> names_; // views of the fields' own names
 
 };
 
@@ -102,3 +98,6 @@ inline void assignToFieldType(const core::Variant& value, const FieldDesc& desc,
 }
 
 } // namespace ds
+
+// TField::SetValue, inline on the row-by-row load's path, needs the whole dataset.
+#include "DataSet.h"

@@ -52,6 +52,12 @@ std::size_t encodedSize(const FieldDesc& column, core::VarType kind, const core:
     }
 }
 
+// The kinds stored as a length and their bytes.
+bool isText(core::VarType type)
+{
+    return type == core::VarType::UnicodeString || type == core::VarType::AnsiString || type == core::VarType::Bytes;
+}
+
 char* encode(char* out, const core::Variant& value)
 {
     switch (value.type()) {
@@ -101,7 +107,10 @@ void RecordStore::clear()
 
 void RecordStore::insertEmpty(std::size_t row)
 {
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
+    if (row == rows_.size())
+        rows_.push_back(emptyRow_);
+    else
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
 }
 
 void RecordStore::remove(std::size_t row)
@@ -122,17 +131,57 @@ char* RecordStore::allocate(std::size_t count)
     return out;
 }
 
-void RecordStore::store(std::size_t row, const std::vector<core::Variant>& values)
+// Encodes the row at `out` as long as the room before `limit` lasts; nullptr when
+// it does not. Each value is checked to be of its column's kind as it comes.
+char* RecordStore::encodeWithin(char* out, const char* limit, const core::Variant* value) const
 {
     const std::size_t count = columns_.size();
+    for (std::size_t c = 0; c < count; ++c) {
+        const core::VarType type = value[c].type();
+        if (type == core::VarType::Null) {
+            if (out == limit)
+                return nullptr;
+            out = rowcodec::putNull(out);
+            continue;
+        }
+        if (type != kinds_[c]) [[unlikely]]
+            invalidValue(columns_[c]);
+        if (isText(type)) {
+            // Room for the bytes and the longest length there is.
+            const std::string_view text = value[c].rawText();
+            if (std::size_t(limit - out) < rowcodec::kMaxVarint + text.size())
+                return nullptr;
+            out = rowcodec::putText(out, text);
+        } else {
+            if (std::size_t(limit - out) < rowcodec::kFixed8Bytes)
+                return nullptr;
+            out = encode(out, value[c]);
+        }
+    }
+    return out;
+}
+
+void RecordStore::store(std::size_t row, const std::vector<core::Variant>& values)
+{
     const core::Variant* const value = values.data();
+    if (!blocks_.empty()) {
+        ByteBuffer& block = blocks_.back();
+        char* const start = block.data() + block.size();
+        if (const char* end = encodeWithin(start, block.data() + block.capacity(), value)) {
+            block.commit(std::size_t(end - start));
+            rows_[row] = start;
+            return;
+        }
+    }
+    // The row does not fit in the newest block: sized first, then into a block with room for it.
     std::size_t size = 0;
-    for (std::size_t c = 0; c < count; ++c)
+    for (std::size_t c = 0; c < columns_.size(); ++c)
         size += encodedSize(columns_[c], kinds_[c], value[c]);
     char* const start = allocate(size);
     char* out = start;
-    for (std::size_t c = 0; c < count; ++c)
+    for (std::size_t c = 0; c < columns_.size(); ++c)
         out = encode(out, value[c]);
+    ITEMLOAD_ASSERT(out == start + size);
     rows_[row] = start;
 }
 

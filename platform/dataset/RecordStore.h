@@ -37,6 +37,7 @@ public:
 
 private:
     char* allocate(std::size_t count); // room in the newest block, or a new block
+    char* encodeWithin(char* out, const char* limit, const core::Variant* value) const;
 
     std::vector<FieldDesc> columns_;
     std::vector<core::VarType> kinds_; // the variant kind each column's values must have
