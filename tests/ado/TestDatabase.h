@@ -1,5 +1,6 @@
 #pragma once
 // Real SQLite database files in a temporary folder, made with the sqlite3 C API.
+#include "ErrorKinds.h"
 #include "TempFolder.h"
 
 #include "ado/ADOConnection.h"
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace adotest {
 
@@ -57,6 +59,8 @@ void expectError(Action&& action, const std::string& message)
         ADD_FAILURE() << "no error; expected: " << message;
     } catch (const Error& error) {
         EXPECT_EQ(error.what(), message);
+        if constexpr (std::is_base_of_v<ado::EOleException, Error>)
+            testsupport::expectKindOfItsSentence(error);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A fresh database on the test run's server (or another) with a connection to it through the provider.
+#include "ErrorKinds.h"
 #include "ServerDatabase.h"
 
 #include "ado/ADOCommand.h"
@@ -43,13 +44,15 @@ protected:
     ado::TADOCommand command;
 };
 
-// The message of the EOleException that `action` throws; fails the test when there is none.
+// The message of the EOleException that `action` throws, whose kind must be its
+// sentence's; fails the test when there is none.
 template <typename Action>
 std::string errorOf(Action&& action)
 {
     try {
         action();
     } catch (const ado::EOleException& error) {
+        testsupport::expectKindOfItsSentence(error);
         return error.what();
     }
     ADD_FAILURE() << "no EOleException";
