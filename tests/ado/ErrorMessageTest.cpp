@@ -1,0 +1,117 @@
+// Each SQLite failure becomes its own sentence naming the database; what decides
+// between the sentences (the extended code, the intent, the file's mode, the
+// system's error) is each tried on both sides.
+#include "CaseName.h"
+
+#include "ado/sqlite/ErrorMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sqlite3.h>
+
+namespace {
+
+using ado::sqlite::DatabaseFacts;
+using ado::sqlite::Intent;
+
+struct MessageCase {
+    const char* name;
+    int code;
+    const char* engineMessage;
+    Intent intent;
+    bool readOnly;
+    int systemError;
+    std::string expected; // with F for the file and D for its folder
+};
+
+std::string filledIn(const std::string& pattern)
+{
+    std::string out;
+    for (const char c : pattern)
+        out += c == 'F' ? std::string("/d/db1.mdb") : c == 'D' ? std::string("/d") : std::string(1, c);
+    return out;
+}
+
+class SqliteErrorMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(SqliteErrorMessage, NamesTheDatabaseAndWhatHappened)
+{
+    const MessageCase& c = GetParam();
+    DatabaseFacts facts;
+    facts.file = "/d/db1.mdb";
+    facts.folder = "/d";
+    facts.intent = c.intent;
+    facts.readOnly = c.readOnly;
+    facts.systemError = c.systemError;
+    EXPECT_EQ(ado::sqlite::errorMessage(c.code, c.engineMessage, facts), filledIn(c.expected));
+}
+
+const auto R = Intent::Read;
+const auto W = Intent::Change;
+const std::string kUnfinished = "The database 'F' holds an unfinished change of a program that stopped; it cannot be "
+                                "rolled back while the file or its folder 'D' cannot be written. Make both writable "
+                                "and open the database again, which rolls the change back.";
+const std::string kNoJournal
+    = "The database 'F' cannot be changed: its folder 'D' cannot be written, and a change needs a journal file there.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SqliteErrorMessage,
+    ::testing::Values(
+        MessageCase{"busy", SQLITE_BUSY, "", W, false, 0, "The database 'F' is locked by another program."},
+        MessageCase{"locked", SQLITE_LOCKED_SHAREDCACHE, "", R, false, 0, "The database 'F' is locked by another program."},
+        MessageCase{"rollback refused", SQLITE_READONLY_ROLLBACK, "", R, true, 0, kUnfinished},
+        MessageCase{"moved", SQLITE_READONLY_DBMOVED, "", W, false, 0,
+                    "The database 'F' was moved or replaced while it was open; it cannot be changed until it is "
+                    "opened again."},
+        MessageCase{"folder refuses the shm", SQLITE_READONLY_DIRECTORY, "", R, false, 0,
+                    "The database 'F' cannot be read: in WAL mode reading needs the file 'F-shm', and its folder 'D' "
+                    "cannot be written to make it."},
+        MessageCase{"folder refuses the journal", SQLITE_READONLY_DIRECTORY, "", W, false, 0, kNoJournal},
+        MessageCase{"read-only file", SQLITE_READONLY, "attempt to write a readonly database", W, true, 0,
+                    "The database 'F' is read-only; it cannot be changed."},
+        MessageCase{"shm not writable, reading", SQLITE_READONLY, "attempt to write a readonly database", R, false,
+                    0, "The database 'F' cannot be read: attempt to write a readonly database"},
+        MessageCase{"shm not writable, changing", SQLITE_READONLY_CANTINIT, "", W, false, 0,
+                    "The database 'F' cannot be changed"},
+        MessageCase{"not a database", SQLITE_NOTADB, "", R, false, 0, "The file 'F' is not a database or is damaged."},
+        MessageCase{"damaged", SQLITE_CORRUPT_INDEX, "", R, false, 0, "The file 'F' is not a database or is damaged."},
+        MessageCase{"cannot open, known why", SQLITE_CANTOPEN, "unable to open database file", R, false, EACCES,
+                    "The database 'F' cannot be opened: Permission denied"},
+        MessageCase{"cannot open, unknown why", SQLITE_CANTOPEN, "unable to open database file", R, false, 0,
+                    "The database 'F' cannot be opened"},
+        MessageCase{"permission", SQLITE_PERM, "", R, false, 0, "Permission to use the database 'F' was denied."},
+        MessageCase{"authorisation", SQLITE_AUTH, "", W, false, 0, "Permission to use the database 'F' was denied."},
+        MessageCase{"journal kept, reading", SQLITE_IOERR_DELETE, "", R, false, EACCES, kUnfinished},
+        MessageCase{"journal kept, changing", SQLITE_IOERR_DELETE, "", W, false, EROFS, kNoJournal},
+        MessageCase{"journal kept, not permission", SQLITE_IOERR_DELETE, "", W, false, EIO,
+                    "The database 'F' could not be read or written: Input/output error"},
+        MessageCase{"read error, unknown why", SQLITE_IOERR_READ, "", R, false, 0,
+                    "The database 'F' could not be read or written: input/output error"},
+        MessageCase{"write error, known why", SQLITE_IOERR_WRITE, "", W, false, ENOSPC,
+                    "The database 'F' could not be read or written: No space left on device"},
+        MessageCase{"full", SQLITE_FULL, "", W, false, 0,
+                    "The disk that holds the database 'F' is full; nothing was changed."},
+        MessageCase{"constraint", SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: t.a", W, false, 0,
+                    "The database 'F' refused the change: UNIQUE constraint failed: t.a"},
+        MessageCase{"constraint without a text", SQLITE_CONSTRAINT, "", W, false, 0,
+                    "The database 'F' refused the change"},
+        MessageCase{"too big", SQLITE_TOOBIG, "", W, false, 0, "A value or statement is too large for the database 'F'."},
+        MessageCase{"no memory", SQLITE_NOMEM, "", R, false, 0,
+                    "There was not enough memory to use the database 'F'."},
+        MessageCase{"no such table", SQLITE_ERROR, "no such table: items", R, false, 0,
+                    "Table 'items' not found in database 'F'."},
+        MessageCase{"no such column", SQLITE_ERROR, "no such column: qty", R, false, 0,
+                    "Column 'qty' not found in database 'F'."},
+        MessageCase{"no such table without a name", SQLITE_ERROR, "no such table: ", R, false, 0,
+                    "The database 'F' cannot run the statement: no such table: "},
+        MessageCase{"table named like the prefix", SQLITE_ERROR, "a no such table: x", R, false, 0,
+                    "The database 'F' cannot run the statement: a no such table: x"},
+        MessageCase{"syntax", SQLITE_ERROR, "near \"int\": syntax error", W, false, 0,
+                    "The database 'F' cannot run the statement: near \"int\": syntax error"},
+        MessageCase{"nothing said", SQLITE_ERROR, "", R, false, 0, "The database 'F' cannot run the statement"}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) {
+        return testsupport::caseName(info.index, info.param.name);
+    });
+
+} // namespace
