@@ -189,7 +189,7 @@ for row in "${rows[@]}"; do
     saved_file=$path
     apply_row "$table" "$number"
     if ! cmake --build "$build" -j "$jobs" >"$work/build.log" 2>&1; then
-        echo "NOT BUILT  $where: $path"
+        echo "NOT BUILT  $where: $path: $(grep -m1 -E 'error|Error' "$work/build.log" | cut -c1-160)"
         uncompiled=$((uncompiled + 1))
         restore
         continue
