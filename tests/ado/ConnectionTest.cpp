@@ -118,6 +118,24 @@ TEST_F(ConnectionTest, ReadOnlyFileLoadsButRefusesChanges)
     EXPECT_EQ(adotest::DirectConnection(file()).scalar("select a from t"), "kept");
 }
 
+// Any write bit makes the file one to change, as root, whom the bits do not stop, sees.
+TEST_F(ConnectionTest, AFileWithAnyWriteBitTakesChangesFromRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a file whose owner has no write bit";
+    namespace fs = std::filesystem;
+    createDatabase("create table t(a text); insert into t values('kept');");
+    ado::TADOCommand command;
+    command.SetConnection(&connection);
+    for (const fs::perms writer : {fs::perms::owner_write, fs::perms::group_write, fs::perms::others_write}) {
+        fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read | writer);
+        connection.Close();
+        command.SetCommandText("update t set a = '" + std::to_string(int(writer)) + "'");
+        EXPECT_NO_THROW(command.Execute()) << int(writer);
+        EXPECT_EQ(adotest::DirectConnection(file()).scalar("select a from t"), std::to_string(int(writer)));
+    }
+}
+
 TEST_F(ConnectionTest, RelativeDataSourceIsTakenFromTheCurrentFolder)
 {
     createDatabase("create table t(a text);");

@@ -528,6 +528,7 @@ TEST(DataPacketTest, BoundaryValuesAreAccepted)
          0},
         {"the last field type", [](RawPacket& p) { p.columns[0].type = 7; }, 2},
         {"every known attribute", [](RawPacket& p) { p.columns[1].attributes = 3; }, 2},
+        {"a code page on a column it does not apply to", [](RawPacket& p) { p.columns[0].codePage = 12345; }, 2},
         {"Float and DateTime payloads of 8 bytes",
          [](RawPacket& p) {
              p.columns = {{"f", 4}, {"d", 6}};
