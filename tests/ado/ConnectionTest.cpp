@@ -57,6 +57,13 @@ TEST_F(ConnectionTest, MissingFileIsReportedAndNotCreated)
     expectError<EOleException>([&] { connection.Open(); }, "Could not find file '" + file().string() + "'.");
     EXPECT_FALSE(connection.Connected());
     EXPECT_FALSE(std::filesystem::exists(file()));
+
+    // A path through a file, not a folder, leads to no file either.
+    const std::filesystem::path plain = folder.path() / "plain";
+    std::ofstream(plain) << "not a folder";
+    ado::TADOConnection through;
+    through.SetConnectionString(adotest::connectionStringFor(plain / "db1.mdb"));
+    expectError<EOleException>([&] { through.Open(); }, "Could not find file '" + (plain / "db1.mdb").string() + "'.");
 }
 
 TEST_F(ConnectionTest, OpensOnceTheMissingFileExists)
