@@ -339,4 +339,25 @@ TEST_F(ItemDatabaseTest, AFileThatAppearsWhileWritingIsKept)
     EXPECT_EQ(fileNames(folder.path()), std::vector<std::string>{"db1.mdb"});
 }
 
+// The temporary file's path is kept for an interrupt in room of PATH_MAX bytes, its end included.
+TEST_F(ItemDatabaseTest, ATemporaryPathOfPathMaxBytesIsRefusedAsTooLong)
+{
+    std::filesystem::path deep = folder.path();
+    while (deep.native().size() < PATH_MAX - 400)
+        deep /= std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    // The temporary file is ".NAME.PID.tmp" beside NAME.
+    const std::size_t around = deep.native().size() + 2 + 1 + std::to_string(::getpid()).size() + 4;
+    const std::filesystem::path target = deep / std::string(PATH_MAX - around, 'n');
+    try {
+        generateItemDatabase(target, 10);
+        ADD_FAILURE() << "written";
+    } catch (const GenDbError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("the path '", 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with(".tmp' is too long")) << message;
+        EXPECT_EQ(message.size(), std::string("the path '' is too long").size() + PATH_MAX) << message;
+    }
+}
+
 } // namespace
