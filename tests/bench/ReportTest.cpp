@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -344,6 +345,9 @@ TEST(BenchReport, JsonTextsComeBackAsTheyAre)
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    const std::string text = out.str();
+    EXPECT_TRUE(std::none_of(text.begin(), text.end() - 1, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << "a control character stands unescaped";
     EXPECT_EQ(json["results"].toArray()[0].toObject()["database"].toString().toStdString(), database);
     EXPECT_EQ(json["failure"].toObject()["error"].toString().toStdString(), "it said \"no\" \\ \x1f");
     EXPECT_EQ(json["failure"].toObject()["not_measured"].toArray()[0].toString(), "default, 60 rows");
