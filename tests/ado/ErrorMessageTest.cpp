@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"journal kept, changing", SQLITE_IOERR_DELETE, "", W, false, EROFS, kNoJournal},
         MessageCase{"journal kept, not permission", SQLITE_IOERR_DELETE, "", W, false, EIO,
                     "The database 'F' could not be read or written: Input/output error"},
+        MessageCase{"write refused, not of the journal", SQLITE_IOERR_WRITE, "", W, false, EACCES,
+                    "The database 'F' could not be read or written: Permission denied"},
         MessageCase{"read error, unknown why", SQLITE_IOERR_READ, "", R, false, 0,
                     "The database 'F' could not be read or written: input/output error"},
         MessageCase{"write error, known why", SQLITE_IOERR_WRITE, "", W, false, ENOSPC,

@@ -1,6 +1,8 @@
 // The bench's cache folder: a generated database is made once and kept, and cleaning
 // removes what the bench made there and nothing else.
 #include "CacheDatabases.h"
+#include "DatabaseFolder.h"
+#include "EnvironmentVariable.h"
 #include "TempFolder.h"
 
 #include "gendb/ItemDatabase.h"
@@ -28,7 +30,8 @@ TEST(BenchCache, CleaningRemovesTheGeneratedDatabasesAndTheirLeftoversOnly)
     const std::set<std::string> made = {"items-default-10.mdb", ".items-default-10.mdb.4242.tmp",
                                         ".items-item-master-0.mdb.1.tmp"};
     const std::set<std::string> others = {"notes.txt",    "items-default-10.mdb-journal", ".items-default.tmp",
-                                          "my-items-1.mdb", "items-default-10.mdb.bak",   ".items-1.mdb"};
+                                          "my-items-1.mdb", "items-default-10.mdb.bak",   ".items-1.mdb",
+                                          ".items-default-10.mdb.4242.tmp.bak"};
     std::uint64_t bytes = 0;
     for (const std::string& name : made) {
         std::ofstream(cache.path() / name) << name;
@@ -58,7 +61,7 @@ TEST(BenchCache, ADatabaseIsMadeOnceWithTheFirstSeedAndKept)
     const fs::path file = bench::cachedDatabase(cache.path() / "sub", gendb::ItemShape::ItemMaster, 30, making);
     EXPECT_EQ(file, fs::absolute(cache.path() / "sub" / "items-item-master-30.mdb"));
     ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.front().rfind("making the item-master database: ", 0), 0u) << said.front();
+    EXPECT_EQ(said.front(), "making the item-master database: 0 of 30 rows (0 %)");
 
     const fs::path expected = cache.path() / "expected.mdb";
     gendb::TableOptions options;
@@ -74,6 +77,32 @@ TEST(BenchCache, ADatabaseIsMadeOnceWithTheFirstSeedAndKept)
     EXPECT_TRUE(said.empty()) << "made again";
     EXPECT_EQ(fs::last_write_time(file), written);
     EXPECT_NE(bench::cachedDatabase(cache.path() / "sub", gendb::ItemShape::Default, 30, making), file);
+}
+
+// The bench's private folder, current while it lives, lies in TMPDIR, else (also when empty) in /tmp.
+TEST(BenchDatabaseFolder, LiesInTmpdirOrTmpAndHoldsALinkToTheDatabase)
+{
+    testsupport::TempFolder work;
+    const fs::path database = work.path() / "items.mdb";
+    std::ofstream(database) << "x";
+    const fs::path before = fs::current_path();
+    for (const auto& [tmpdir, base] : {std::pair{std::optional<std::string>(work.path().string()), work.path()},
+                                       std::pair{std::optional<std::string>(""), fs::path("/tmp")},
+                                       std::pair{std::optional<std::string>(), fs::path("/tmp")}}) {
+        SCOPED_TRACE(tmpdir.value_or("unset"));
+        const testsupport::EnvironmentVariable variable("TMPDIR", tmpdir);
+        fs::path made;
+        {
+            const bench::DatabaseFolder folder(database, "items.mdb");
+            made = folder.folder();
+            EXPECT_EQ(made.parent_path(), base);
+            EXPECT_EQ(fs::current_path(), fs::canonical(made));
+            EXPECT_EQ(fs::read_symlink(folder.link()), database);
+            EXPECT_EQ(folder.link(), made / "db1.mdb");
+        }
+        EXPECT_FALSE(fs::exists(made));
+        EXPECT_EQ(fs::current_path(), before);
+    }
 }
 
 } // namespace
