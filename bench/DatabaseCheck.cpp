@@ -25,10 +25,10 @@ void checkDatabaseFile(const std::string& given)
         throw BenchError("'" + given + "' is a folder, not a database file");
     if (!S_ISREG(status.st_mode))
         throw BenchError("'" + given + "' is not a regular file (a pipe, socket or device), so it is no database");
-    const int fd = ::open(given.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Asked without a descriptor of our own: closing one would drop the locks the
+    // engine may hold on the file in this process.
+    if (::faccessat(AT_FDCWD, given.c_str(), R_OK, AT_EACCESS) != 0)
         throw BenchError("cannot read '" + given + "': " + std::strerror(errno));
-    ::close(fd);
 }
 
 } // namespace bench

@@ -9,6 +9,7 @@
 #include "ado/ADOConnection.h"
 #include "ado/ADOQuery.h"
 #include "ado/ConnectionString.h"
+#include "ado/Provider.h"
 #include "app/Form1.h"
 #include "core/AsciiCase.h"
 #include "data/ItemQuery.h"
@@ -108,7 +109,7 @@ void readWith(ado::TADOConnection& connection, const std::string& given, std::op
 bool takesReaders(const std::string& given)
 {
     const std::string provider = ado::ConnectionString::parse(given).value("Provider").value_or("");
-    return core::sameTextAscii(provider, "Microsoft.Jet.OLEDB.4.0") || core::sameTextAscii(provider, "PostgreSQL");
+    return ado::ProviderRegistry::builtIn().find(provider).capabilities().readsInParts;
 }
 
 // The window's loads run on `connection` while this lives.

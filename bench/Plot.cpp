@@ -1,6 +1,7 @@
 #include "Plot.h"
 
 #include "BenchError.h"
+#include "OutputFile.h"
 
 #include <QBuffer>
 #include <QCategoryAxis>
@@ -12,14 +13,11 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPen>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QValueAxis>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace bench {
 namespace {
@@ -196,8 +194,8 @@ void styleAxis(QAbstractAxis& axis)
 
 void save(QChartView& view, const std::filesystem::path& file)
 {
-    // Drawn into memory first, then written aside and moved into place, so that a failed
-    // write leaves no half a plot and is told by the file's own error.
+    // Drawn into memory first, then written whole, so that a failed write leaves no half a
+    // plot and is told by the file's own error.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -213,18 +211,9 @@ void save(QChartView& view, const std::filesystem::path& file)
         // Grabbing lays the chart out at the view's size, which rendering alone does not.
         view.grab().save(&buffer, "PNG");
     }
-    QSaveFile out(QString::fromStdString(file.string()));
-    std::string why;
     if (bytes.isEmpty())
-        why = "it could not be drawn";
-    else if (!out.open(QIODevice::WriteOnly))
-        why = out.errorString().toStdString();
-    else if (errno = 0; out.write(bytes) != bytes.size())
-        why = errno != 0 ? std::strerror(errno) : out.errorString().toStdString(); // Qt's own text says less
-    else if (!out.commit())
-        why = out.errorString().toStdString();
-    if (!why.empty())
-        throw BenchError("cannot write the plot to '" + file.string() + "': " + why);
+        throw BenchError("cannot write the plot to '" + file.string() + "': it could not be drawn");
+    writeOutputFile(file, "the plot", std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 } // namespace

@@ -6,8 +6,7 @@
 
 namespace data {
 
-// The item cache's stored column definitions: item_7 stands before item_6 and
-// is the only 8-bit column (50 bytes, the user's ANSI code page).
+// The item cache's stored column definitions, as ItemTable.h gives them.
 const std::vector<ds::FieldDesc>& itemCacheFieldDefs();
 
 // The cache's stored data: a packet with the same columns and no rows, which

@@ -1,16 +1,47 @@
 #pragma once
+#include "ItemTable.h"
+
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace data {
 
-// The one statement both loads run: no condition, no ordering.
-inline constexpr std::string_view kItemQuery =
-    "select item_no,item_name,item_1,item_2,item_3,item_4,item_5,item_6,item_7,item_8 from bas_item_master";
+namespace detail {
 
-// The columns the row-by-row load copies, in the order it copies them.
-inline constexpr std::array<std::string_view, 10> kItemColumns = {
-    "item_no", "item_name", "item_1", "item_2", "item_3", "item_4", "item_5", "item_6", "item_7", "item_8",
-};
+inline constexpr std::string_view kSelect = "select ";
+inline constexpr std::string_view kFrom = " from ";
+
+constexpr std::size_t itemQueryLength()
+{
+    std::size_t length = kSelect.size() + kFrom.size() + kItemTableName.size() + kItemColumnCount - 1;
+    for (const ItemColumn& column : kItemTable)
+        length += column.name.size();
+    return length;
+}
+
+inline constexpr std::array<char, itemQueryLength()> kItemQueryText = [] {
+    std::array<char, itemQueryLength()> text{};
+    std::size_t at = 0;
+    const auto append = [&](std::string_view part) {
+        for (char c : part)
+            text[at++] = c;
+    };
+    append(kSelect);
+    for (std::size_t i = 0; i < kItemColumnCount; ++i) {
+        if (i != 0)
+            append(",");
+        append(kItemTable[i].name);
+    }
+    append(kFrom);
+    append(kItemTableName);
+    return text;
+}();
+
+} // namespace detail
+
+// The one statement both loads run: every column in the table's order, no
+// condition, no ordering.
+inline constexpr std::string_view kItemQuery{detail::kItemQueryText.data(), detail::kItemQueryText.size()};
 
 } // namespace data

@@ -4,21 +4,29 @@
 // through TADOCommand::Execute (the write lock first, the pre-update hook
 // checking every written value's width, the commit), and prints the medians
 // and their ratio. Every copy is synced before it is timed, so that neither
-// run pays for writing the other's copy.
+// run pays for writing the other's copy. The databases live in a private
+// folder of the run's own, removed at the end, after an error or an interrupt too.
 //
 //   itemload-fillcost [--rows N] [--repeat K] [--folder DIR]
 #include "ado/ADOCommand.h"
 #include "ado/ADOConnection.h"
+#include "gendb/InterruptCleanup.h"
 #include "gendb/ItemDatabase.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
+#include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +35,110 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* const kUsage = "Usage: itemload-fillcost [--rows N] [--repeat K] [--folder DIR]\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::size_t rows = 1'000'000;
+    int repeat = 5;
+    std::optional<fs::path> folder;
+    bool help = false;
+};
+
+template <class Number> Number wholeNumber(const std::string& option, const std::string& text)
+{
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        throw UsageError(option + " takes a whole number from 1, not '" + text + "'");
+    return value;
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (name != "--rows" && name != "--repeat" && name != "--folder")
+            throw UsageError("unknown option '" + name + "'");
+        if (i + 1 == argc)
+            throw UsageError(name + " needs a value");
+        const std::string value = argv[++i];
+        if (name == "--rows")
+            options.rows = wholeNumber<std::size_t>(name, value);
+        else if (name == "--repeat")
+            options.repeat = wholeNumber<int>(name, value);
+        else if (value.empty())
+            throw UsageError("--folder names no folder: the path is empty");
+        else
+            options.folder = value;
+    }
+    return options;
+}
+
+const char* const kHelp = "Times the name fill's UPDATE on fresh copies of one generated item-master\n"
+                          "database, as plain SQLite runs it and through TADOCommand::Execute with the\n"
+                          "width check, interleaved, and prints the medians and their ratio.\n"
+                          "\n"
+                          "  --rows N      rows of the generated database (default 1000000)\n"
+                          "  --repeat K    runs of each fill (default 5)\n"
+                          "  --folder DIR  where the run makes its private folder for the database and\n"
+                          "                its copies, made where missing (default $TMPDIR, else /tmp)\n"
+                          "  -h, --help    show this help and exit\n"
+                          "\n"
+                          "The private folder is removed at the end, after an error or an interrupt\n"
+                          "too. Exit status: 0 measured, 1 an error, 2 a bad command line.\n";
+
+// The run's own folder, made by mkdtemp so that no other user can have made it or put
+// anything in it, with the files the run makes there; all removed at the end, and on an
+// interrupt.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::optional<fs::path>& given)
+    {
+        fs::path base = "/tmp";
+        if (given) {
+            base = *given;
+            std::error_code error;
+            fs::create_directories(base, error);
+            if (error)
+                throw std::runtime_error("cannot make the folder '" + base.string() + "': " + error.message());
+        } else if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) {
+            base = tmpdir;
+        }
+        std::string pattern = (base / "itemload-fillcost-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder of its own in '" + base.string()
+                                     + "': " + std::strerror(errno));
+        path_ = pattern;
+        removeFolder_.emplace(path_);
+        for (const char* name : {"master.mdb", "db1.mdb", "db1.mdb-journal"})
+            removeFiles_.emplace_back(std::make_unique<gendb::RemoveOnInterrupt>(path_ / name));
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    fs::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+    std::optional<gendb::RemoveOnInterrupt> removeFolder_;
+    std::vector<std::unique_ptr<gendb::RemoveOnInterrupt>> removeFiles_;
+};
 
 const char* const kNameFill
     = "update bas_item_master set item_5=item_name,item_6=item_name,item_7=item_name,item_8=item_name";
@@ -52,12 +164,12 @@ Times cpuNow()
 void freshCopy(const fs::path& master, const fs::path& work)
 {
     fs::copy_file(master, work, fs::copy_options::overwrite_existing);
-    const int fd = ::open(work.c_str(), O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        std::fprintf(stderr, "itemload-fillcost: cannot sync %s\n", work.c_str());
-        std::exit(1);
-    }
-    ::close(fd);
+    const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw std::runtime_error("cannot sync " + work.string());
 }
 
 template <class Fill> Sample timed(Fill&& fill)
@@ -73,12 +185,13 @@ template <class Fill> Sample timed(Fill&& fill)
 void plainFill(const fs::path& work)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(work.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, kNameFill, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "itemload-fillcost: the plain fill failed: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
+    const bool filled
+        = sqlite3_open_v2(work.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, kNameFill, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const std::string why = filled ? "" : sqlite3_errmsg(db);
     sqlite3_close(db);
+    if (!filled)
+        throw std::runtime_error("the plain fill failed: " + why);
 }
 
 void checkedFill(const fs::path& work)
@@ -102,34 +215,29 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    std::size_t rows = 1'000'000;
-    int repeat = 5;
-    fs::path folder = fs::temp_directory_path() / ("itemload-fillcost-" + std::to_string(::getpid()));
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rows") == 0)
-            rows = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--repeat") == 0)
-            repeat = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--folder") == 0)
-            folder = argv[i + 1];
-    }
-    if (argc % 2 == 0 || rows == 0 || repeat < 1) {
-        std::fprintf(stderr, "Usage: itemload-fillcost [--rows N] [--repeat K] [--folder DIR]\n");
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "itemload-fillcost: %s\n%s", error.what(), kUsage);
         return 2;
+    }
+    if (options.help) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
     }
     // Both fills run with SQLite as the provider sets it up in the tool, where it is the first to start it.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    fs::create_directories(folder);
-    const fs::path master = folder / "master.mdb";
-    const fs::path work = folder / "db1.mdb";
+    gendb::installInterruptCleanup();
     try {
-        if (!fs::exists(master)) {
-            gendb::TableOptions options;
-            options.shape = gendb::ItemShape::ItemMaster;
-            gendb::generateItemDatabase(master, rows, 1, gendb::Overwrite::No, options);
-        }
+        const WorkFolder folder(options.folder);
+        const fs::path master = folder / "master.mdb";
+        const fs::path work = folder / "db1.mdb";
+        gendb::TableOptions table;
+        table.shape = gendb::ItemShape::ItemMaster;
+        gendb::generateItemDatabase(master, options.rows, 1, gendb::Overwrite::No, table);
         std::vector<double> plain, checked, plainUser, checkedUser;
-        for (int run = 0; run < repeat; ++run) {
+        for (int run = 0; run < options.repeat; ++run) {
             freshCopy(master, work);
             const Sample a = timed([&] { plainFill(work); });
             freshCopy(master, work);
@@ -145,12 +253,12 @@ int main(int argc, char** argv)
         }
         std::printf("median of %d (%zu item-master rows): plain %.3f s, checked %.3f s, ratio %.3f;"
                     " user time plain %.3f s, checked %.3f s\n",
-                    repeat, rows, median(plain), median(checked), median(checked) / median(plain), median(plainUser),
-                    median(checkedUser));
+                    options.repeat, options.rows, median(plain), median(checked), median(checked) / median(plain),
+                    median(plainUser), median(checkedUser));
     } catch (const std::exception& error) {
+        std::fflush(stdout);
         std::fprintf(stderr, "itemload-fillcost: %s\n", error.what());
         return 1;
     }
-    fs::remove(work);
     return 0;
 }

@@ -16,7 +16,10 @@ bool persistsSecurityInfo(const ado::ConnectionString& settings)
         return true;
     if (core::sameTextAscii(value, "False") || core::sameTextAscii(value, "No") || value.empty())
         return false;
-    throw EOleException("The connection string's Persist Security Info is '" + value + "'; it must be True or False.");
+    throw EOleException(ErrorKind::Setting,
+                        settings.messageAbout("Persist Security Info",
+                                              "The connection string's Persist Security Info is '" + value
+                                                  + "'; it must be True or False."));
 }
 
 } // namespace
@@ -29,6 +32,7 @@ TADOConnection::TADOConnection(core::TComponent* owner)
 TADOConnection::~TADOConnection()
 {
     Close();
+    wipe(connectionString_);
     for (ConnectionClient* client : clients_)
         client->connection_ = nullptr;
 }
@@ -36,21 +40,26 @@ TADOConnection::~TADOConnection()
 void TADOConnection::SetConnectionString(std::string text)
 {
     if (Connected())
-        throw EOleException("The connection string cannot be changed while the connection is open.");
-    openingString_ = text;
+        throw EOleException(ErrorKind::Setting,
+                            "The connection string cannot be changed while the connection is open.");
+    openingString_ = SealedText(text);
+    wipe(connectionString_);
     connectionString_ = std::move(text);
+    wipe(text);
 }
 
 void TADOConnection::Open()
 {
     if (session_)
         return;
-    const auto settings = ado::ConnectionString::parse(openingString_);
+    const auto settings = ado::ConnectionString::parse(openingString_.open().text());
     const bool keepPassword = persistsSecurityInfo(settings);
     Provider& provider = registry_->find(settings.value("Provider").value_or(""));
     session_ = provider.open(settings);
-    if (!keepPassword && settings.withoutPassword().settings().size() != settings.settings().size())
+    if (!keepPassword && settings.withoutPassword().settings().size() != settings.settings().size()) {
+        wipe(connectionString_);
         connectionString_ = settings.withoutPassword().text();
+    }
 }
 
 void TADOConnection::Close()

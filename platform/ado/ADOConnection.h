@@ -1,6 +1,7 @@
 #pragma once
 #include "ConnectionClient.h"
 #include "Provider.h"
+#include "SealedText.h"
 
 #include "core/Component.h"
 
@@ -13,9 +14,10 @@ namespace ado {
 // A connection to one database, made through the provider that the connection
 // string names. Closed until Open() or the first query or command that needs it;
 // a failed Open leaves it closed and the next one tries again. Unless the string
-// says "Persist Security Info=True", its password (Password, or ODBC's PWD) is
-// dropped from ConnectionString() once the connection has opened; the connection
-// keeps the string it was given to itself, to open again with.
+// says "Persist Security Info=True", its password (Password, or ODBC's PWD), and
+// every setting after it, is dropped from ConnectionString() once the connection has
+// opened; the connection keeps the string it was given to itself, sealed (SealedText),
+// to open again with, and wipes every copy of its own that held the password.
 // One thread only: the connection, its session and its clients are used from the
 // thread that made them; a provider's own reader threads never touch them.
 class TADOConnection : public core::TComponent {
@@ -51,7 +53,7 @@ private:
     void releaseIfUnused();
 
     std::string connectionString_;
-    std::string openingString_; // as set, with any password
+    SealedText openingString_; // as set, with any password
     bool loginPrompt_ = true;
     bool keepConnection_ = true;
     ProviderRegistry* registry_;

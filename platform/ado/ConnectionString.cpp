@@ -2,8 +2,12 @@
 
 #include "OleException.h"
 
+#include "SealedText.h"
+
 #include "core/AsciiCase.h"
 #include "core/Quoted.h"
+
+#include <algorithm>
 
 namespace ado {
 namespace {
@@ -24,7 +28,7 @@ std::string_view trim(std::string_view text)
 
 [[noreturn]] void invalidAttribute()
 {
-    throw EOleException("Invalid connection string attribute");
+    throw EOleException(ErrorKind::Setting, "Invalid connection string attribute");
 }
 
 // The length of the braced value at the start of `text`, "{...}" with "}}" inside
@@ -76,6 +80,7 @@ std::string readValue(std::string_view text, std::size_t& pos)
     if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
         const char quote = text[pos++];
         std::string value;
+        value.reserve(text.size() - pos); // grown in place: no freed copy of a password left behind
         for (;;) {
             if (pos >= text.size())
                 invalidAttribute(); // no closing quote
@@ -114,9 +119,44 @@ bool needsQuotes(std::string_view value)
 
 } // namespace
 
+ConnectionString::~ConnectionString() { wipeAll(); }
+
+ConnectionString& ConnectionString::operator=(const ConnectionString& other)
+{
+    if (this != &other) {
+        wipeAll();
+        settings_ = other.settings_;
+        hidden_ = other.hidden_;
+    }
+    return *this;
+}
+
+ConnectionString& ConnectionString::operator=(ConnectionString&& other) noexcept
+{
+    if (this != &other) {
+        wipeAll();
+        settings_ = std::move(other.settings_);
+        hidden_ = std::move(other.hidden_);
+        other.settings_.clear();
+        other.hidden_.clear();
+    }
+    return *this;
+}
+
+void ConnectionString::wipeAll()
+{
+    for (auto& [key, value] : settings_) {
+        wipe(key);
+        wipe(value);
+    }
+}
+
 ConnectionString ConnectionString::parse(std::string_view text)
 {
     ConnectionString result;
+    // Settings never move once read, so that no freed copy of a password stays behind.
+    result.settings_.reserve(std::size_t(std::count(text.begin(), text.end(), ';')) + 1);
+    bool afterPassword = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t separator = text.find_first_of("=;", pos);
@@ -132,7 +172,9 @@ ConnectionString ConnectionString::parse(std::string_view text)
             invalidAttribute();
         pos = separator + 1;
         std::string value = readValue(text, pos);
-        result.set(std::string(key), std::move(value));
+        afterPassword = afterPassword || (isPasswordKey(key) && !value.empty());
+        result.set(std::string(key), std::move(value), afterPassword);
+        wipe(value); // what a short value's move left in place
         ++pos; // past the ';'
     }
     return result;
@@ -150,20 +192,63 @@ std::optional<std::string> ConnectionString::value(std::string_view key) const
 ConnectionString ConnectionString::without(std::string_view key) const
 {
     ConnectionString result;
+    result.settings_.reserve(settings_.size());
     const std::string_view unwanted = trim(key);
-    for (const auto& setting : settings_)
-        if (!core::sameTextAscii(setting.first, unwanted))
-            result.settings_.push_back(setting);
+    for (std::size_t i = 0; i < settings_.size(); ++i)
+        if (!core::sameTextAscii(settings_[i].first, unwanted)) {
+            result.settings_.push_back(settings_[i]);
+            result.hidden_.push_back(hidden_[i]);
+        }
     return result;
 }
 
 ConnectionString ConnectionString::withoutPassword() const
 {
     ConnectionString result;
-    for (const auto& setting : settings_)
-        if (!isPasswordKey(setting.first))
-            result.settings_.push_back(setting);
+    result.settings_.reserve(settings_.size());
+    for (std::size_t i = 0; i < settings_.size(); ++i)
+        if (!hidden_[i] && !isPasswordKey(settings_[i].first)) {
+            result.settings_.push_back(settings_[i]);
+            result.hidden_.push_back(false);
+        }
     return result;
+}
+
+bool ConnectionString::isHidden(std::string_view key) const
+{
+    const std::string_view wanted = trim(key);
+    for (std::size_t i = 0; i < settings_.size(); ++i)
+        if (core::sameTextAscii(settings_[i].first, wanted))
+            return hidden_[i];
+    return false;
+}
+
+std::string ConnectionString::messageAbout(std::string_view key, std::string message) const
+{
+    if (isHidden(key)) {
+        wipe(message);
+        return kHiddenSettingMessage;
+    }
+    return message;
+}
+
+bool ConnectionString::isWhollyBraced(std::string_view value)
+{
+    return value.size() >= 2 && bracedLength(value) == value.size();
+}
+
+std::string ConnectionString::unbraced(std::string_view value)
+{
+    if (!isWhollyBraced(value))
+        return std::string(value);
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        text.push_back(value[i]);
+        if (value[i] == '}')
+            ++i;
+    }
+    return text;
 }
 
 bool ConnectionString::isPasswordKey(std::string_view key)
@@ -189,14 +274,18 @@ std::string ConnectionString::text() const
     return text;
 }
 
-void ConnectionString::set(std::string key, std::string value)
+void ConnectionString::set(std::string key, std::string value, bool hidden)
 {
-    for (auto& setting : settings_)
-        if (core::sameTextAscii(setting.first, key)) {
-            setting.second = std::move(value);
+    for (std::size_t i = 0; i < settings_.size(); ++i)
+        if (core::sameTextAscii(settings_[i].first, key)) {
+            wipe(settings_[i].second);
+            settings_[i].second = std::move(value);
+            hidden_[i] = hidden;
+            wipe(key);
             return;
         }
     settings_.emplace_back(std::move(key), std::move(value));
+    hidden_.push_back(hidden);
 }
 
 } // namespace ado

@@ -22,8 +22,11 @@ std::chrono::seconds seconds(const ConnectionString& settings, std::string_view 
     std::uint32_t number = 0;
     if (text->empty() || text->front() == '+' || !core::parseNumber(*text, number) || number < 1
         || number > kMostSeconds)
-        throw EOleException("The " + std::string(key) + " '" + *text + "' is not a number of seconds from 1 to "
-                            + std::to_string(kMostSeconds) + ".");
+        throw EOleException(ErrorKind::Setting,
+                            settings.messageAbout(key,
+                                                  "The " + std::string(key) + " '" + *text
+                                                      + "' is not a number of seconds from 1 to "
+                                                      + std::to_string(kMostSeconds) + "."));
     return std::chrono::seconds(number);
 }
 

@@ -2,12 +2,13 @@
 
 #include "OleException.h"
 
+#include "core/Invariant.h"
 #include "core/Variant.h"
 #include "dataset/DataPacket.h"
 #include "dataset/RowCodec.h"
+#include "dataset/RowDecoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 
 namespace ado {
@@ -97,6 +98,7 @@ void PartitionedCursor::run(PartReader& reader)
     {
         const std::lock_guard lock(mutex_);
         ++finishedReaders_;
+        ITEMLOAD_ASSERT(finishedReaders_ <= readers_.size());
     }
     partEnded_.notify_all();
 }
@@ -107,17 +109,20 @@ void PartitionedCursor::waitForRoom(std::size_t part)
     roomMade_.wait(lock, [&] { return !bounded_ || part <= readingPart_ + partsAhead_ || !wanted(part); });
 }
 
-void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count,
-                                std::uint64_t bytes, std::vector<FailedValue>& failed)
+void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
+                                std::vector<FailedValue>& failed)
 {
     {
         const std::lock_guard lock(mutex_);
+        ITEMLOAD_ASSERT(part < nextPart_);
         Part& into = parts_[part];
+        ITEMLOAD_ASSERT(!into.done);
         // Room at once for half as many rows again as the part is likely to hold, as
         // its first rows suggest: a list grown step by step leaves the memory of every
         // smaller one behind, resident in the allocator, until the load is over.
         if (into.starts.empty() && bytes > 0 && partBytes_ > 0)
-            into.starts.reserve(std::size_t(std::min<std::uint64_t>(partBytes_ * count / bytes * 3 / 2, kMaxReservedRows)));
+            into.starts.reserve(
+                std::size_t(std::min<std::uint64_t>(partBytes_ * count / bytes * 3 / 2, kMaxReservedRows)));
         into.starts.insert(into.starts.end(), starts, starts + count);
         for (FailedValue& value : failed)
             into.failedValues.push_back(std::move(value));
@@ -130,7 +135,9 @@ void PartitionedCursor::endPart(std::size_t part, std::vector<ds::ByteBuffer> bl
 {
     {
         const std::lock_guard lock(mutex_);
+        ITEMLOAD_ASSERT(part < nextPart_);
         Part& ended = parts_[part];
+        ITEMLOAD_ASSERT(!ended.done);
         ended.blocks = std::move(blocks);
         ended.failure = failure;
         ended.done = true;
@@ -149,6 +156,7 @@ void PartitionedCursor::fetch()
     for (;;) {
         Part& part = parts_[readingPart_];
         rowsArrived_.wait(lock, [&] { return part.starts.size() > taken_ || part.done; });
+        ITEMLOAD_ASSERT(taken_ <= part.starts.size());
         if (part.starts.size() > taken_) {
             rows_.assign(part.starts.begin() + std::ptrdiff_t(taken_), part.starts.end());
             failed_.assign(part.failedValues.begin(), part.failedValues.end());
@@ -176,6 +184,7 @@ void PartitionedCursor::fetch()
 
 void PartitionedCursor::standOn(std::size_t index)
 {
+    ITEMLOAD_ASSERT(index < rows_.size());
     position_ = index;
     row_ = rows_[index];
     valuesOf_ = nullptr;
@@ -195,7 +204,7 @@ void PartitionedCursor::next()
 void PartitionedCursor::requireRow() const
 {
     if (atEnd_)
-        throw EOleException("There is no current row.");
+        throw EOleException(ErrorKind::NoRow, "There is no current row.");
 }
 
 void PartitionedCursor::locateValues() const
@@ -203,18 +212,23 @@ void PartitionedCursor::locateValues() const
     const char* at = row_;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         values_[c] = at;
-        const std::uint64_t length = ds::rowcodec::getVarint(at);
-        if (length != 0)
-            at += std::size_t(length - 1);
+        ds::rowcodec::skipValue(at);
     }
     values_[columns_.size()] = at;
     valuesOf_ = row_;
 }
 
+std::uint64_t PartitionedCursor::rowInPart() const
+{
+    // rows_ are the last taken_ rows of the part taken over; the cursor stands on one of them.
+    ITEMLOAD_ASSERT(rows_.size() <= taken_ && position_ < std::max<std::size_t>(rows_.size(), 1));
+    return taken_ - rows_.size() + position_;
+}
+
 // Failed values are rare: a plain search of the part's few is enough.
 void PartitionedCursor::throwIfFailed(std::size_t column) const
 {
-    const std::uint64_t row = taken_ - rows_.size() + position_;
+    const std::uint64_t row = rowInPart();
     const FailedValue* first = nullptr;
     for (const FailedValue& failed : failed_)
         if (failed.row == row && (column == columns_.size() ? !first : failed.column == column))
@@ -232,13 +246,7 @@ void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
     if (valuesOf_ != row_)
         locateValues();
     const char* at = values_[column];
-    const std::uint64_t length = ds::rowcodec::getVarint(at);
-    // A text into a text, the item query's every value, first.
-    if (columns_[column].type == ds::FieldType::WideString && length != 0) [[likely]] {
-        out.unicodeBuffer().assign({at, std::size_t(length - 1)});
-        return;
-    }
-    decodeValue(column, at, length, out);
+    ds::rowcodec::decodeNextValue(at, columns_[column], out);
 }
 
 void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out) const
@@ -250,25 +258,7 @@ void PartitionedCursor::readCheckedValue(std::size_t column, core::Variant& out)
         throwIfFailed(column);
     locateValues();
     const char* at = values_[column];
-    const std::uint64_t length = ds::rowcodec::getVarint(at);
-    decodeValue(column, at, length, out);
-}
-
-void PartitionedCursor::decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const
-{
-    if (length == 0) {
-        out.setNull();
-        return;
-    }
-    const std::string_view payload(at, std::size_t(length - 1));
-    switch (columns_[column].type) {
-    case ds::FieldType::Integer: out.setInteger(std::int64_t(ds::rowcodec::getU64(at))); break;
-    case ds::FieldType::Float: out.setFloat(std::bit_cast<double>(ds::rowcodec::getU64(at))); break;
-    case ds::FieldType::Boolean: out.setBoolean(*at != 0); break;
-    case ds::FieldType::DateTime: out.setDateTime(core::DateTime{std::int64_t(ds::rowcodec::getU64(at))}); break;
-    case ds::FieldType::Blob: out.setBytes(payload); break;
-    default: out.unicodeBuffer().assign(payload); break;
-    }
+    ds::rowcodec::decodeNextValue(at, columns_[column], out);
 }
 
 void PartitionedCursor::writeRow(ds::PacketWriter& writer) const
@@ -290,43 +280,48 @@ void PartitionedCursor::unbound()
     roomMade_.notify_all();
 }
 
+std::size_t PartitionedCursor::rowsLeftOnceRead()
+{
+    std::unique_lock lock(mutex_);
+    partEnded_.wait(lock, [&] {
+        for (std::size_t part = readingPart_; part < parts_.size(); ++part) {
+            if (!parts_[part].done)
+                return false;
+            if (parts_[part].failure)
+                return true;
+        }
+        return true;
+    });
+    std::size_t rows = 0;
+    for (std::size_t part = readingPart_; part < parts_.size() && !parts_[part].failure; ++part)
+        rows += parts_[part].starts.size();
+    return rows;
+}
+
+PartitionedCursor::Part PartitionedCursor::takeOverPart(bool& last)
+{
+    std::unique_lock lock(mutex_);
+    Part& reading = parts_[readingPart_];
+    partEnded_.wait(lock, [&] { return reading.done; });
+    Part part = std::move(reading);
+    reading = Part{};
+    last = readingPart_ + 1 == parts_.size();
+    if (!last)
+        ++readingPart_;
+    return part;
+}
+
 std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
 {
     if (atEnd_)
         return 0;
     unbound();
-    {
-        // All parts first (up to one that failed), so that the row index is made once at its size.
-        std::unique_lock lock(mutex_);
-        partEnded_.wait(lock, [&] {
-            for (std::size_t part = readingPart_; part < parts_.size(); ++part) {
-                if (!parts_[part].done)
-                    return false;
-                if (parts_[part].failure)
-                    return true;
-            }
-            return true;
-        });
-        std::size_t rows = 0;
-        for (std::size_t part = readingPart_; part < parts_.size() && !parts_[part].failure; ++part)
-            rows += parts_[part].starts.size();
-        writer.reserveRows(rows);
-    }
+    // All parts first (up to one that failed), so that the row index is made once at its size.
+    writer.reserveRows(rowsLeftOnceRead());
     std::uint64_t written = 0;
-    for (;;) {
-        const std::uint64_t from = taken_ - rows_.size() + position_; // the current row, within its part
-        Part part;
-        bool last = false;
-        {
-            std::unique_lock lock(mutex_);
-            Part& reading = parts_[readingPart_];
-            partEnded_.wait(lock, [&] { return reading.done; });
-            part = std::move(reading);
-            reading = Part{};
-            last = readingPart_ + 1 == parts_.size();
-            if (!last)
-                ++readingPart_;
-        }
+    for (bool last = false; !last;) {
+        const std::uint64_t from = rowInPart(); // the current row, 0 after the first part
+        Part part = takeOverPart(last);
         rows_.clear();
         failed_.clear();
         taken_ = 0;
@@ -340,11 +335,10 @@ std::uint64_t PartitionedCursor::writeRemainingRows(ds::PacketWriter& writer)
             atEnd_ = true;
             std::rethrow_exception(part.failure);
         }
+        ITEMLOAD_ASSERT(from <= part.starts.size());
         const std::size_t rows = part.starts.size() - std::size_t(from);
         writer.addRows(std::move(part.blocks), part.starts.data() + from, rows);
         written += rows;
-        if (last)
-            break;
     }
     atEnd_ = true;
     row_ = nullptr;

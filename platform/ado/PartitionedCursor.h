@@ -112,10 +112,15 @@ private:
     void fetch();
     void standOn(std::size_t index);
     void unbound();
+    // The bulk read's hand-over: waits until every part is read (up to one that
+    // failed) and counts their rows; then takes each part over whole, in order.
+    std::size_t rowsLeftOnceRead();
+    Part takeOverPart(bool& last);
     void locateValues() const;
     void readCheckedValue(std::size_t column, core::Variant& out) const;
-    void decodeValue(std::size_t column, const char* at, std::uint64_t length, core::Variant& out) const;
     void throwIfFailed(std::size_t column) const;
+    // The current row's place within the part the cursor stands in.
+    std::uint64_t rowInPart() const;
     void requireRow() const;
 
     const std::vector<ds::FieldDesc> columns_;

@@ -41,7 +41,7 @@ Provider& ProviderRegistry::find(std::string_view name)
                 entry.instance = entry.factory();
             return *entry.instance;
         }
-    throw EOleException("Provider cannot be found. It may not be properly installed.");
+    throw EOleException(ErrorKind::Setting, "Provider cannot be found. It may not be properly installed.");
 }
 
 } // namespace ado

@@ -56,11 +56,23 @@ public:
     virtual std::int64_t execute(std::string_view sql) = 0;
 };
 
+// What a provider can do, for callers that would otherwise have to know it by name.
+struct ProviderCapabilities {
+    // Reads a plain read of one table with several connections at once, as many
+    // as the connection string's Readers=N says, or as it chooses.
+    bool readsInParts = false;
+    // Those connections read one committed state of the table, never two.
+    bool consistentParts = false;
+    // Hands rows on as they arrive, rather than after the whole result is in memory.
+    bool streams = false;
+};
+
 // A database engine, found by the connection string's Provider name.
 class Provider {
 public:
     virtual ~Provider() = default;
     virtual std::unique_ptr<ProviderSession> open(const ConnectionString& settings) = 0;
+    virtual ProviderCapabilities capabilities() const = 0;
 };
 
 // The providers a connection can name. Each is made on first use and kept.

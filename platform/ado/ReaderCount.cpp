@@ -21,8 +21,11 @@ std::optional<std::size_t> readersSetting(const ConnectionString& settings)
     std::size_t readers = 0;
     if (value->empty() || value->front() == '+' || !core::parseNumber(*value, readers) || readers < 1
         || readers > kMaxReaders)
-        throw EOleException("The connection string's Readers is '" + *value + "'; it must be a whole number from 1 to "
-                            + std::to_string(kMaxReaders) + ".");
+        throw EOleException(ErrorKind::Setting,
+                            settings.messageAbout("Readers",
+                                                  "The connection string's Readers is '" + *value
+                                                      + "'; it must be a whole number from 1 to "
+                                                      + std::to_string(kMaxReaders) + "."));
     return readers;
 }
 

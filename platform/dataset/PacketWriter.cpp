@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "RowCodec.h"
+#include "RowDecoder.h"
 
 #include <bit>
 #include <cstring>
@@ -37,17 +38,6 @@ void writeHeader(ByteBuffer& out, const std::vector<FieldDesc>& columns, std::ui
     out.commit(rowcodec::kRowCountsBytes);
 }
 
-// Where the row at `row` ends: after its `columns` values.
-const char* rowEnd(const char* row, std::size_t columns)
-{
-    for (std::size_t c = 0; c < columns; ++c) {
-        const std::uint64_t length = rowcodec::getVarint(row);
-        if (length != 0)
-            row += std::size_t(length - 1);
-    }
-    return row;
-}
-
 } // namespace
 
 std::string_view DataPacket::bytes() const
@@ -56,11 +46,11 @@ std::string_view DataPacket::bytes() const
         const std::size_t columns = written_->columns.size();
         std::uint64_t rowDataLength = 0;
         for (const char* row : written_->rowStarts)
-            rowDataLength += std::uint64_t(rowEnd(row, columns) - row);
+            rowDataLength += std::uint64_t(rowcodec::rowEnd(row, columns) - row);
         ByteBuffer laidOut;
         writeHeader(laidOut, written_->columns, written_->rowStarts.size(), rowDataLength);
         for (const char* row : written_->rowStarts)
-            laidOut.append(row, std::size_t(rowEnd(row, columns) - row));
+            laidOut.append(row, std::size_t(rowcodec::rowEnd(row, columns) - row));
         laidOut.append(kPacketEndMarker, rowcodec::kEndMarkerBytes);
         bytes_ = std::move(laidOut);
     }
@@ -107,7 +97,7 @@ void PacketWriter::addEncodedRow(std::string_view row)
     char* const out = rows_.room(row.size());
     std::memcpy(out, row.data(), row.size());
     rows_.wrote(out + row.size());
-    ITEMLOAD_ASSERT(rowEnd(out, columns_.size()) == out + row.size());
+    ITEMLOAD_ASSERT(rowcodec::rowEnd(out, columns_.size()) == out + row.size());
     rowStarts_.push_back(rows_.endRow());
 }
 

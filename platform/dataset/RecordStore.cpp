@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "RowCodec.h"
+#include "RowDecoder.h"
 
 #include "core/Invariant.h"
 
@@ -64,38 +65,6 @@ char* encode(char* out, const core::Variant& value)
     case core::VarType::Boolean: return rowcodec::putBoolean(out, value.booleanValue());
     }
     return rowcodec::putNull(out);
-}
-
-// Decodes the value at `in` and steps past it.
-void decode(const char*& in, const FieldDesc& column, core::Variant& out)
-{
-    const std::uint64_t length = rowcodec::getVarint(in);
-    if (length == 0) {
-        out.setNull();
-        return;
-    }
-    const std::size_t payload = static_cast<std::size_t>(length - 1);
-    const char* bytes = in;
-    in += payload;
-    switch (column.type) {
-    case FieldType::WideString: out.setUnicode({bytes, payload}); return;
-    case FieldType::String: out.setAnsi({bytes, payload}, column.codePage); return;
-    case FieldType::Integer: out.setInteger(static_cast<std::int64_t>(rowcodec::getU64(bytes))); return;
-    case FieldType::Float: out.setFloat(std::bit_cast<double>(rowcodec::getU64(bytes))); return;
-    case FieldType::Boolean: out.setBoolean(*bytes != 0); return;
-    case FieldType::DateTime:
-        out.setDateTime(core::DateTime{static_cast<std::int64_t>(rowcodec::getU64(bytes))});
-        return;
-    case FieldType::Blob: out.setBytes({bytes, payload}); return;
-    }
-    out.setNull();
-}
-
-void skip(const char*& in)
-{
-    const std::uint64_t length = rowcodec::getVarint(in);
-    if (length != 0)
-        in += static_cast<std::size_t>(length - 1);
 }
 
 } // namespace
@@ -172,24 +141,21 @@ void RecordStore::load(std::size_t row, std::vector<core::Variant>& values) cons
     values.resize(columns_.size());
     const char* in = rows_[row];
     for (std::size_t c = 0; c < columns_.size(); ++c)
-        decode(in, columns_[c], values[c]);
+        rowcodec::decodeNextValue(in, columns_[c], values[c]);
 }
 
 void RecordStore::loadValue(std::size_t row, std::size_t column, core::Variant& out) const
 {
     const char* in = rows_[row];
     for (std::size_t c = 0; c < column; ++c)
-        skip(in);
-    decode(in, columns_[column], out);
+        rowcodec::skipValue(in);
+    rowcodec::decodeNextValue(in, columns_[column], out);
 }
 
 std::string_view RecordStore::encodedRow(std::size_t row) const
 {
     const char* const start = rows_[row];
-    const char* in = start;
-    for (std::size_t c = 0; c < columns_.size(); ++c)
-        skip(in);
-    return {start, static_cast<std::size_t>(in - start)};
+    return {start, static_cast<std::size_t>(rowcodec::rowEnd(start, columns_.size()) - start)};
 }
 
 std::size_t RecordStore::bytes() const

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "MemorySearch.h"
+
 #include "ado/ADOCommand.h"
 #include "ado/ADOConnection.h"
 #include "ado/ADOQuery.h"
@@ -227,7 +229,10 @@ TEST_F(ConnectionTest, APasswordLeavesTheConnectionStringOnceOpenUnlessSecurityI
         std::string shownOnceOpen;
     };
     const Case cases[] = {
-        {base + ";Password=s3cret;Persist Security Info=False", base + ";Persist Security Info=False"},
+        {base + ";Persist Security Info=False;Password=s3cret", base + ";Persist Security Info=False"},
+        // What follows a password may be the rest of it.
+        {base + ";Password=s3cret;Persist Security Info=False;Mode=Read", base},
+        {base + ";Password=;Mode=Read", base + ";Mode=Read"},
         {base + ";PASSWORD=s3cret", base},
         {base + ";Password=s3cret;Persist Security Info=true", base + ";Password=s3cret;Persist Security Info=true"},
         {base, base},
@@ -250,6 +255,84 @@ TEST_F(ConnectionTest, PersistSecurityInfoOtherThanTrueOrFalseIsRefused)
     expectError<EOleException>([&] { connection.Open(); },
                                "The connection string's Persist Security Info is 'Maybe'; it must be True or False.");
     EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, AFileNameOfEveryKindOfCharacterReachesTheEngineExactly)
+{
+    createDatabase("create table t(a text);");
+    const std::filesystem::path odd = file().parent_path() / "a}b;c=d \"e\" 'f' {g} h}.mdb";
+    std::filesystem::copy_file(file(), odd);
+    for (const std::string& source : {"\"" + file().parent_path().string() + "/a}b;c=d \"\"e\"\" 'f' {g} h}.mdb\"",
+                                      "'" + file().parent_path().string() + "/a}b;c=d \"e\" ''f'' {g} h}.mdb'"}) {
+        ado::TADOConnection connection;
+        connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + source);
+        ado::TADOQuery query;
+        query.SetConnection(&connection);
+        query.SQL().Add("select name from sqlite_master");
+        EXPECT_NO_THROW(query.Open()) << source;
+        EXPECT_EQ(query.Fields(0).AsString(), "t") << source;
+    }
+}
+
+TEST_F(ConnectionTest, NoSettingAfterThePasswordIsNamedInAMessage)
+{
+    createDatabase("create table t(a text);");
+    const std::string base = adotest::connectionStringFor(file());
+    struct Case {
+        std::string given;
+        std::string message;
+    };
+    const std::string hidden = ado::ConnectionString::kHiddenSettingMessage;
+    const Case cases[] = {
+        {base + ";Persist Security Info=Maybe;Password=Autumn2026", "The connection string's Persist Security Info is "
+                                                                    "'Maybe'; it must be True or False."},
+        {base + ";Password=Autumn2026;Persist Security Info=Maybe4711", hidden},
+        {base + ";Password=Autumn;2026=Readers;Readers=4711", hidden},
+        {base + ";Readers=4711;Password=Autumn2026",
+         "The connection string's Readers is '4711'; it must be a whole number from 1 to 64."},
+        // The file provider names its file in every message: it cannot be named after the password.
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Password=Autumn2026;Data Source=" + file().string(), hidden},
+    };
+    for (const Case& c : cases) {
+        ado::TADOConnection failing;
+        failing.SetConnectionString(c.given);
+        expectError<EOleException>([&] { failing.Open(); }, c.message);
+        EXPECT_FALSE(failing.Connected()) << c.given;
+    }
+    ado::TADOConnection emptyPassword;
+    emptyPassword.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=" + file().string());
+    EXPECT_NO_THROW(emptyPassword.Open()) << "an empty password hides nothing";
+}
+
+TEST_F(ConnectionTest, AnOpenConnectionLeavesNoCopyOfThePasswordInMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory as it was, to tell its use";
+#endif
+    createDatabase("create table t(a text);");
+    const testsupport::MaskedText password(28);
+    for (const char* persist : {"False", "True"}) {
+        {
+            ado::TADOConnection connection;
+            const std::string base = adotest::connectionStringFor(file()) + ";Persist Security Info=" + persist;
+            std::string text;
+            text.reserve(base.size() + password.size() + 64); // no copy left behind by growing
+            text += base;
+            text += ";Password=\"";
+            password.appendTo(text);
+            text += "\";Mode=Read";
+            connection.SetConnectionString(std::move(text));
+            EXPECT_EQ(password.placesInMemory().size(), 1u) << "the connection string as given, until it opens";
+            // Kept, the string is shown as given.
+            const std::size_t whileOpen = persist == std::string("True") ? 1 : 0;
+            connection.Open();
+            EXPECT_EQ(password.placesInMemory().size(), whileOpen) << "open";
+            connection.Close();
+            connection.Open();
+            EXPECT_EQ(password.placesInMemory().size(), whileOpen) << "open again";
+        }
+        EXPECT_EQ(password.placesInMemory().size(), 0u) << "destroyed";
+    }
 }
 
 } // namespace

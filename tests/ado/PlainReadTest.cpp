@@ -152,7 +152,7 @@ TEST_F(TableFileTest, RowidSplitGivesEvenPartsOfASparseTable)
     ado::sqlite::Database database(file().string());
     const std::string root
         = adotest::DirectConnection(file()).scalar("select rootpage from sqlite_schema where name='t'");
-    const RowidSplit split(file().string(), std::uint32_t(std::stoul(root)));
+    const RowidSplit split(database.handle(), std::uint32_t(std::stoul(root)));
     EXPECT_GT(split.estimatedBytes(), 2'000'000u);
     EXPECT_LT(split.estimatedBytes(), 5'000'000u);
     const std::vector<RowidRange> ranges = split.ranges(8);
@@ -173,11 +173,16 @@ TEST_F(TableFileTest, RowidSplitOfPagesThatAreNoTableStillCoversEveryRowid)
     createDatabase("create table t(id integer primary key, pad text);"
                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000)"
                    " insert into t select i, printf('%.100c', 'x') from n;");
+    ado::sqlite::Database database(file().string());
     for (std::uint32_t page : {1u, 2u, 3u, 1000000u}) {
-        const RowidSplit split(file().string(), page);
+        const RowidSplit split(database.handle(), page);
         expectCoverEveryRowid(split.ranges(4));
     }
-    const RowidSplit missing((folder.path() / "none").string(), 2);
+    // A database with no file at all.
+    sqlite3* memory = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &memory), SQLITE_OK);
+    const RowidSplit missing(memory, 2);
+    sqlite3_close(memory);
     EXPECT_EQ(missing.estimatedBytes(), 0u);
     expectCoverEveryRowid(missing.ranges(4));
 }

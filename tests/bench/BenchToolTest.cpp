@@ -1,3 +1,4 @@
+#include "../ado/AsUser.h"
 #include "TempFolder.h"
 #include "TerminalRun.h"
 #include "ToolProcess.h"
@@ -346,6 +347,57 @@ TEST_F(BenchToolTest, ResultsArePrintedBeforeAPlotThatFailsToBeWritten)
     for (const auto& entry : std::filesystem::directory_iterator(work.path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"good.mdb"}) << "no part of a plot is left";
+}
+
+// A link at the plot's path is replaced by the plot; what it names is left as it was, or not made.
+TEST_F(BenchToolTest, PlotReplacesALinkOfTheUsersOwnAndNeverWritesWhatItNames)
+{
+    gendb::generateItemDatabase(work / "good.mdb", 20);
+    writeFile(work / "kept.png", "mine");
+    const std::pair<std::string, std::string> links[] = {{"to-kept.png", "kept.png"}, {"to-nothing.png", "new.png"}};
+    for (const auto& [link, target] : links) {
+        SCOPED_TRACE(link);
+        std::filesystem::create_symlink(target, work / link);
+        const ToolResult result = run({"--db", "good.mdb", "--repeat", "1", "--plot", link});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(work / link)));
+        EXPECT_EQ(testsupport::readWholeFile(work / link).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
+    EXPECT_EQ(testsupport::readWholeFile(work / "kept.png").substr(0, 16), "mine");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(work / "new.png")));
+}
+
+// Another user's link in a shared folder such as /tmp, naming a file of the user's or one
+// yet to be made there, is refused before anything is measured.
+TEST_F(BenchToolTest, PlotAtAnotherUsersLinkIsRefusedBeforeAnythingIsMeasured)
+{
+    if (!adotest::canActAs(adotest::User::Root))
+        GTEST_SKIP() << "only root can act as another user to plant the link";
+    writeFile(work / "mine.png", "mine");
+    const std::filesystem::path shared = work / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const std::pair<std::string, std::string> links[] = {{"bench.png", "../mine.png"}, {"new.svg", "../new.svg"}};
+    for (const auto& [link, target] : links) {
+        const std::string planted = adotest::runAs(adotest::User::Plain, [&] {
+            std::filesystem::create_symlink(target, shared / link);
+            return std::string("planted");
+        });
+        ASSERT_EQ(planted, "planted");
+    }
+    for (const auto& [link, target] : links) {
+        SCOPED_TRACE(link);
+        const std::string plot = "shared/" + link;
+        const ToolResult result = run({"--rows", "40", "--repeat", "1", "--cache", "cache", "--plot", plot});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "itemload-bench: cannot write the plot to '" + plot + "': it is a link of another user\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(work / "cache")) << "a database was made for a run that cannot end well";
+        EXPECT_TRUE(std::filesystem::is_symlink(shared / link));
+    }
+    EXPECT_EQ(testsupport::readWholeFile(work / "mine.png").substr(0, 16), "mine");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(work / "new.svg")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 2) << "no file is left beside the links";
 }
 
 TEST_F(BenchToolTest, ADatabaseThatFailsEndsTheRunButTheResultsBeforeItArePrinted)

@@ -1,6 +1,8 @@
 #include "EnvironmentVariable.h"
 #include "OdbcFixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 using odbctest::Backend;
@@ -88,8 +90,22 @@ TEST_P(OdbcConnection, FaultsAreClearAndNeverShowThePassword)
          "The ODBC driver '/nonexistent/libnone.so' for the database 'db.example' is not installed."},
         {"unknown data source", "Provider=ODBC;DSN=no_such_source" + login,
          "There is no ODBC data source named 'no_such_source'."},
-        {"timeout", here + login + ";Network Timeout=0",
+        {"timeout", here + ";Network Timeout=0" + login,
          "The Network Timeout '0' is not a number of seconds from 1 to 86400."},
+        // What follows a password may be the rest of it (a ';' in it, unquoted): it is never shown.
+        {"timeout after the password", here + login + ";Network Timeout=4711x",
+         ado::ConnectionString::kHiddenSettingMessage},
+        {"malformed after the password", here + login + ";4711", "Invalid connection string attribute"},
+        {"database after the password", server() + login + ";Database=no_such_4711",
+         "The database '" + labelOf("***") + "' does not exist."},
+        {"user after the password", here + ";PWD=" + password() + ";UID=no_such_4711",
+         "The database '" + label() + "' refused the login of user '***': the password is wrong."},
+        // The password, where it stands inside a name.
+        {"password in the user name", here + ";UID=x" + password() + ";PWD=" + password(),
+         "The database '" + label() + "' refused the login of user 'x***'"
+             + (onMariaDB() ? "." : ": the password is wrong.")},
+        {"password in the database name", server() + ";Database=db" + password() + login,
+         "The database '" + labelOf("db***") + "' does not exist."},
     };
     for (const Case& c : cases) {
         ado::TADOConnection failing;
@@ -97,8 +113,30 @@ TEST_P(OdbcConnection, FaultsAreClearAndNeverShowThePassword)
         const std::string message = errorOf([&] { failing.Open(); });
         EXPECT_EQ(message, c.message) << c.fault;
         EXPECT_EQ(message.find(password()), std::string::npos) << c.fault;
+        EXPECT_EQ(message.find("4711"), std::string::npos) << c.fault;
         EXPECT_FALSE(failing.Connected()) << c.fault;
     }
+}
+
+TEST_P(OdbcConnection, APasswordOfEveryKindOfCharacterReachesTheDriverExactly)
+{
+    // ';' '=' quotes, blanks and braces, a '}' last: quoted in the connection string, braced for the driver.
+    const std::string user = "odd_" + std::to_string(::getpid());
+    const std::string literal = "'a}b;c=d \"e\" ''f'' {g} h}'";
+    if (onMariaDB()) {
+        database.exec("create user '" + user + "'@'localhost' identified by " + literal);
+        database.exec("grant all on `" + database.name() + "`.* to '" + user + "'@'localhost'");
+    } else
+        database.exec("create role " + user + " login password " + literal);
+    const std::string here = server() + ";Database=" + database.name() + ";UID=" + user;
+    for (const std::string& pwd : {std::string("\"a}b;c=d \"\"e\"\" 'f' {g} h}\""),
+                                   std::string("{a}}b;c=d \"e\" 'f' {g}} h}}}")}) {
+        ado::TADOConnection odd;
+        odd.SetConnectionString(here + ";PWD=" + pwd);
+        EXPECT_NO_THROW(odd.Open()) << pwd;
+        EXPECT_TRUE(odd.Connected()) << pwd;
+    }
+    database.exec(onMariaDB() ? "drop user '" + user + "'@'localhost'" : "drop role " + user);
 }
 
 TEST_P(OdbcConnection, AFailedOpenTriesAgainNextTime)

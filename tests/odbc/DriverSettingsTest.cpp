@@ -19,10 +19,10 @@ TEST(OdbcDriverSettings, EverySettingButTheProvidersOwnGoesToTheDriverAsWrittenI
     const auto settings = driverSettings(ConnectionString::parse(
         "Provider=ODBC;Driver={MariaDB Unicode};Server=db.example;Connect Timeout=5;PWD={se;cr}}et};"
         "Persist Security Info=False;Network Timeout=9;Socket=\" /tmp/a b \";INITSTMT='SET a=1;SET b=2';UID=u"));
-    EXPECT_EQ(settings.driverText,
+    EXPECT_EQ(settings.driverText.open().text(),
               "Driver={MariaDB Unicode};Server=db.example;PWD={se;cr}}et};"
               "Socket={ /tmp/a b };INITSTMT={SET a=1;SET b=2};UID=u");
-    EXPECT_EQ(settings.password, "se;cr}et");
+    EXPECT_EQ(settings.hidden.hide("the driver said se;cr}et and {se;cr}}et}"), "the driver said *** and ***");
     EXPECT_EQ(settings.timeouts.connect.count(), 5);
     EXPECT_EQ(settings.timeouts.network.count(), 9);
     EXPECT_EQ(settings.context.user, "u");
@@ -60,9 +60,6 @@ TEST(OdbcErrorText, LosesTheComponentTagsAndThePassword)
     EXPECT_EQ(ado::odbc::withoutComponentTags("[unixODBC][Driver Manager]Data source name not found"),
               "Data source name not found");
     EXPECT_EQ(ado::odbc::withoutComponentTags("no tags [here]"), "no tags [here]");
-    EXPECT_EQ(ado::odbc::withoutPassword("login 'secret' failed: secretsecret", "secret"),
-              "login '***' failed: ******");
-    EXPECT_EQ(ado::odbc::withoutPassword("a b c", "b"), "a b c") << "too short to tell from a word";
 }
 
 TEST(OdbcErrorText, ALostConnectionIsKnownByItsStateWhateverTheRequest)
@@ -72,13 +69,19 @@ TEST(OdbcErrorText, ALostConnectionIsKnownByItsStateWhateverTheRequest)
     ado::odbc::ErrorContext context;
     context.database = "db:1/items";
     const std::vector<Diagnostic> lost = {{"01000", 0, "a warning first"}, {"08S01", 2013, "Lost connection"}};
-    EXPECT_EQ(ado::odbc::errorMessage(Request::Query, lost, context),
-              "The connection to the database 'db:1/items' was lost.");
-    EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "Server has gone away"}}, context),
-              "The connection to the database 'db:1/items' was lost.");
+    const auto expectLost = [&](const ado::Failure& failure) {
+        EXPECT_EQ(failure.kind, ado::ErrorKind::ConnectionLost);
+        EXPECT_EQ(failure.message, "The connection to the database 'db:1/items' was lost.");
+    };
+    expectLost(ado::odbc::errorMessage(Request::Query, lost, context));
+    expectLost(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "Server has gone away"}}, context));
     context.family = ado::odbc::ServerFamily::PostgreSql;
-    EXPECT_EQ(ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "some other failure;\nmore"}}, context),
-              "The database 'db:1/items' cannot run the statement: some other failure.")
+    expectLost(ado::odbc::errorMessage(
+        Request::Query, {{"HY000", 1, "FATAL: terminating connection due to administrator command"}}, context));
+    const ado::Failure other
+        = ado::odbc::errorMessage(Request::Change, {{"HY000", 2006, "some other failure;\nmore"}}, context);
+    EXPECT_EQ(other.kind, ado::ErrorKind::StatementWrong);
+    EXPECT_EQ(other.message, "The database 'db:1/items' cannot run the statement: some other failure.")
         << "MySQL's numbers mean nothing from another server";
 }
 

@@ -23,8 +23,10 @@ std::optional<std::string> connectionOptionProblem(std::string_view text, std::s
     std::string known;
     for (std::size_t i = 0; i < providers.size(); ++i)
         known += (i == 0 ? "" : i + 1 == providers.size() ? " or " : ", ") + ("Provider=" + std::string(providers[i]));
-    return (provider.empty() ? std::string("--connection names no Provider")
-                             : "--connection names the provider '" + provider + "'")
+    const std::string named = settings.isHidden("Provider") ? std::string("--connection names a provider after the password")
+        : provider.empty()                                   ? std::string("--connection names no Provider")
+                                                             : "--connection names the provider '" + provider + "'";
+    return named
         + "; it takes " + known;
 }
 

@@ -21,13 +21,12 @@ inline constexpr std::size_t kMaxGeneratedRows = 100'000'000;
 struct TableOptions {
     // The kind of items generateItemDatabase makes, and the column types when none are given.
     ItemShape shape = ItemShape::Default;
-    std::string tableName = "bas_item_master";
-    // Empty: kItemColumns. Otherwise 1 to 10 names; row values are taken by position
-    // and those past the last column are ignored.
+    std::string tableName = std::string(data::kItemTableName);
+    // Empty: kItemColumns. Otherwise 1 to kItemColumns.size() names; row values are
+    // taken by position and those past the last column are ignored.
     std::vector<std::string> columnNames;
-    // Empty: for the Default shape "varchar(20)" for the first column, "varchar(100)" for
-    // the second and "varchar(255)" for the others; for ItemMaster "varchar(20) PRIMARY KEY"
-    // for the first and "varchar(50)" for the others. Otherwise one SQL type per column,
+    // Empty: each column's varchar(n) of the shape, as data/ItemTable.h gives them (for
+    // ItemMaster item_no's with PRIMARY KEY). Otherwise one SQL type per column,
     // written into the CREATE TABLE as it is ("" for a column without a type).
     std::vector<std::string> declaredTypes;
 };

@@ -19,7 +19,9 @@ ado::ConnectionString serverSettings(const std::string& connectionString)
     const std::string provider = settings.value("Provider").value_or("");
     if (!core::sameTextAscii(provider, "PostgreSQL") && !namesOdbc(settings))
         throw GenDbError("the connection string must name Provider=PostgreSQL or Provider=ODBC, not "
-                         + (provider.empty() ? std::string("no provider") : "'" + provider + "'"));
+                         + (settings.isHidden("Provider") ? std::string("one given after the password")
+                            : provider.empty()              ? std::string("no provider")
+                                                            : "'" + provider + "'"));
     return settings;
 }
 

@@ -2,18 +2,24 @@
 
 #include "core/AsciiCase.h"
 #include "core/Quoted.h"
+#include "data/ItemTable.h"
 
 namespace gendb {
 namespace {
 
-std::string_view defaultType(ItemShape shape, std::size_t column)
-{
-    if (shape == ItemShape::ItemMaster)
-        return column == 0 ? "varchar(20) PRIMARY KEY" : "varchar(50)";
-    return column == 0 ? "varchar(20)" : column == 1 ? "varchar(100)" : "varchar(255)";
-}
-
 constexpr std::string_view kKeySuffix = " PRIMARY KEY";
+
+// The column's type as a generated table of `shape` declares it.
+std::string defaultType(ItemShape shape, std::size_t column)
+{
+    const data::ItemColumn& declared = data::kItemTable[column];
+    const bool itemMaster = shape == ItemShape::ItemMaster;
+    std::string type = "varchar(";
+    type.append(std::to_string(itemMaster ? declared.itemMasterWidth : declared.defaultWidth)).append(")");
+    if (itemMaster && declared.itemMasterKey)
+        type.append(kKeySuffix);
+    return type;
+}
 
 std::string quotedName(std::string_view name, char quote)
 {
@@ -52,8 +58,9 @@ TableDefinition::TableDefinition(const TableOptions& options, char quote) : tabl
     create = "CREATE TABLE " + table + " (";
     createWithoutKey = create;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string_view type
+        const std::string declared
             = options.declaredTypes.empty() ? defaultType(options.shape, i) : options.declaredTypes[i];
+        std::string_view type = declared;
         columns.push_back(quotedName(names[i], quote));
         const std::string_view separator = i == 0 ? "" : ", ";
         create.append(separator).append(columns.back());

@@ -55,10 +55,12 @@ Cursor::Cursor(DriverConnection& connection, StatementHandle statement, std::str
     describe();
     bind();
     fetchBlock();
+    connection_.cursorOpened(); // last: a cursor that failed to open has no end to count
 }
 
 Cursor::~Cursor()
 {
+    connection_.cursorClosed();
     if (connection_.generation() != generation_) {
         statement_.release(); // freed with the connection it belonged to
         return;
@@ -141,7 +143,7 @@ void Cursor::bind()
 void Cursor::fetchBlock()
 {
     if (connection_.generation() != generation_)
-        throw EOleException(lostConnectionMessage(connection_.database()), 0, sql_);
+        throw EOleException(ErrorKind::ConnectionLost, lostConnectionMessage(connection_.database()), sql_);
     row_ = 0;
     fetched_ = 0;
     for (Column& column : bound_)
@@ -282,9 +284,10 @@ template <typename Sink> void Cursor::readColumn(std::size_t index, Sink& sink) 
         const std::string_view time = textOf(index);
         const auto value = core::parseDateTime("1970-01-01 " + std::string(time));
         if (!value)
-            throw EOleException("Column '" + column.layout.desc.name + "' holds '" + std::string(time)
+            throw EOleException(ErrorKind::ValueWrong,
+                                "Column '" + column.layout.desc.name + "' holds '" + std::string(time)
                                     + "', which is not a valid time of day.",
-                                0, sql_);
+                                sql_);
         sink.dateTime(*value);
         break;
     }
@@ -294,7 +297,7 @@ template <typename Sink> void Cursor::readColumn(std::size_t index, Sink& sink) 
 void Cursor::requireRow() const
 {
     if (atEnd_)
-        throw EOleException("There is no current row.", 0, sql_);
+        throw EOleException(ErrorKind::NoRow, "There is no current row.", sql_);
 }
 
 void Cursor::next()
@@ -310,7 +313,7 @@ void Cursor::readValue(std::size_t column, core::Variant& out) const
 {
     requireRow();
     if (column >= bound_.size())
-        throw EOleException("There is no column " + std::to_string(column) + ".", 0, sql_);
+        throw EOleException(ErrorKind::NoRow, "There is no column " + std::to_string(column) + ".", sql_);
     VariantSink sink{out};
     readColumn(column, sink);
 }

@@ -54,7 +54,8 @@ void DriverConnection::connect()
         if (!environment_
             || !SQL_SUCCEEDED(SQLSetEnvAttr(environment_.get(), SQL_ATTR_ODBC_VERSION, SQLPOINTER(SQL_OV_ODBC3), 0))) {
             environment_.reset();
-            throw EOleException("The ODBC driver manager cannot be used: it gave no environment.");
+            throw EOleException(ErrorKind::Unreachable,
+                                "The ODBC driver manager cannot be used: it gave no environment.");
         }
     }
     connection_ = ConnectionHandle::allocate(environment_.get());
@@ -65,7 +66,7 @@ void DriverConnection::connect()
 
     // The driver's sockets are the ones that appear while it connects.
     const std::set<ino_t> before = DriverSockets::openNow();
-    std::u16string text = toUtf16(settings_.driverText);
+    std::u16string text = toUtf16(settings_.driverText.open().text());
     SQLRETURN rc = SQL_ERROR;
     bool timedOut = false;
     {
@@ -75,18 +76,17 @@ void DriverConnection::connect()
                                SQL_DRIVER_NOPROMPT);
         timedOut = deadline.fired();
     }
+    wipe(text);
     if (timedOut || !SQL_SUCCEEDED(rc)) {
         const std::vector<Diagnostic> records = diagnosticsOf(SQL_HANDLE_DBC, connection_.get());
         if (SQL_SUCCEEDED(rc))
             SQLDisconnect(connection_.get());
         connection_.reset();
         if (timedOut)
-            throw EOleException("The database '" + database()
-                                + "' cannot be reached: no server answers at that address.");
-        const Diagnostic* deciding = decidingRecord(records);
-        throw EOleException(
-            withoutPassword(errorMessage(Request::Connect, records, settings_.context), settings_.password),
-            deciding ? deciding->nativeError : 0);
+            throw EOleException(ErrorKind::Unreachable,
+                                "The database '" + database()
+                                    + "' cannot be reached: no server answers at that address.");
+        throw failure(Request::Connect, records, {});
     }
     connected_ = true;
     lost_ = false;
@@ -171,8 +171,7 @@ std::string DriverConnection::activityQuery()
     if (sql.empty())
         return {};
     const FirstText session = firstText(sql);
-    if (!session.value || session.value->empty()
-        || session.value->find_first_not_of("0123456789") != std::string::npos)
+    if (!session.value || session.value->empty() || session.value->find_first_not_of("0123456789") != std::string::npos)
         return {};
     return dialect_->activityQuery(*session.value);
 }
@@ -197,7 +196,7 @@ TextEncoding DriverConnection::probeTextEncoding()
 
 void DriverConnection::readyForStatement()
 {
-    if (connected_ && !lost_ && !sockets_.closedByPeer())
+    if (connected_ && !lost_ && !sockets_.closedByPeer(openCursors_ == 0))
         return;
     disconnect();
     connect();
@@ -242,9 +241,17 @@ void DriverConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, Request re
     const std::vector<Diagnostic> records = diagnosticsOf(handleType, handle);
     if (endsConnection(records, settings_.context.family))
         lost_ = true;
+    throw failure(request, records, sql);
+}
+
+EOleException DriverConnection::failure(Request request, const std::vector<Diagnostic>& records,
+                                        const std::string& sql) const
+{
+    Failure verdict = errorMessage(request, records, settings_.context);
+    verdict.message = settings_.hidden.hide(verdict.message);
     const Diagnostic* deciding = decidingRecord(records);
-    throw EOleException(withoutPassword(errorMessage(request, records, settings_.context), settings_.password),
-                        deciding ? deciding->nativeError : 0, sql);
+    return EOleException(std::move(verdict), sql,
+                         deciding ? EngineCode{deciding->nativeError, deciding->state} : EngineCode{});
 }
 
 void DriverConnection::refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql)
@@ -253,7 +260,7 @@ void DriverConnection::refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, cons
         return;
     for (const Diagnostic& record : diagnosticsOf(SQL_HANDLE_STMT, statement))
         if (record.state == "01004" || record.state.substr(0, 2) == "22")
-            refuse(refusedChangeMessage(database(), record.message), sql);
+            refuse(ErrorKind::ChangeRefused, refusedChangeMessage(database(), record.message), sql);
 }
 
 void DriverConnection::refuseServerWarnings(const std::string& sql)
@@ -281,19 +288,20 @@ void DriverConnection::refuseServerWarnings(const std::string& sql)
         };
         if (toUtf8(level, units(levelLength, std::size(level))) == "Note")
             continue;
-        refuse(refusedChangeMessage(database(), toUtf8(message, units(messageLength, std::size(message)))), sql);
+        refuse(ErrorKind::ChangeRefused,
+               refusedChangeMessage(database(), toUtf8(message, units(messageLength, std::size(message)))), sql);
     }
 }
 
-void DriverConnection::refuse(const std::string& message, const std::string& sql) const
+void DriverConnection::refuse(ErrorKind kind, const std::string& message, const std::string& sql) const
 {
-    throw EOleException(withoutPassword(message, settings_.password), 0, sql);
+    throw EOleException(kind, settings_.hidden.hide(message), sql);
 }
 
 void DriverConnection::lose(const std::string& sql)
 {
     lost_ = true;
-    throw EOleException(lostConnectionMessage(database()), 0, sql);
+    throw EOleException(ErrorKind::ConnectionLost, lostConnectionMessage(database()), sql);
 }
 
 } // namespace ado::odbc

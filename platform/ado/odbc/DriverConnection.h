@@ -42,6 +42,10 @@ public:
 
     SQLHDBC handle() const { return connection_.get(); }
     std::uint64_t generation() const { return generation_; }
+    // A cursor holds results of the connection from its opening to its end: the
+    // server's bytes on the socket meanwhile are its rows, not a farewell.
+    void cursorOpened() { ++openCursors_; }
+    void cursorClosed() { --openCursors_; }
     const ErrorContext& context() const { return settings_.context; }
     const std::string& database() const { return settings_.context.database; }
     const ServerDialect& dialect() const { return *dialect_; }
@@ -108,6 +112,8 @@ public:
     // reports for `request` running `sql`, and marks the connection lost when
     // the failure says so.
     [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, Request request, const std::string& sql);
+    // The exception for the status records of a failed `request`, without the password.
+    EOleException failure(Request request, const std::vector<Diagnostic>& records, const std::string& sql) const;
     // A change `statement` carried out (its result `rc`) with a warning that it cut or
     // changed a value (SQLSTATE 01004 or class 22) throws "... refused the change: ...".
     void refuseWarnedChange(SQLRETURN rc, SQLHSTMT statement, const std::string& sql);
@@ -115,7 +121,7 @@ public:
     // reports none (see ServerDialect::warningsQuery).
     void refuseServerWarnings(const std::string& sql);
     // The same for a message of the provider's own about the statement.
-    [[noreturn]] void refuse(const std::string& message, const std::string& sql) const;
+    [[noreturn]] void refuse(ErrorKind kind, const std::string& message, const std::string& sql) const;
 
 private:
     void connect();
@@ -141,6 +147,7 @@ private:
     std::string serverName_, serverVersion_, driverName_, driverVersion_;
     char identifierQuote_ = '"';
     std::uint64_t generation_ = 0;
+    int openCursors_ = 0;
     bool connected_ = false;
     bool lost_ = false;
 };

@@ -21,48 +21,29 @@ bool isProviderKey(std::string_view key)
     return isOneOf(key, {"Provider", "Persist Security Info"}) || NetworkTimeouts::isTimeoutKey(key);
 }
 
-bool isWhollyBraced(std::string_view value)
-{
-    if (value.size() < 2 || value.front() != '{' || value.back() != '}')
-        return false;
-    for (std::size_t i = 1; i + 1 < value.size(); ++i)
-        if (value[i] == '}' && value[++i] != '}')
-            return false;
-    return true;
-}
-
-// The text a braced value stands for: {a}}b} -> a}b.
-std::string unbraced(std::string_view value)
-{
-    if (!isWhollyBraced(value))
-        return std::string(value);
-    std::string text;
-    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        text.push_back(value[i]);
-        if (value[i] == '}')
-            ++i;
-    }
-    return text;
-}
+using ado::ConnectionString;
 
 // ODBC reads a plain value up to the next ';', so a value holding one, a brace or
-// outer blanks goes to the driver in braces.
-std::string driverValue(std::string_view value)
+// outer blanks goes to the driver in braces. Written straight into `text`, whose
+// room is made beforehand, so that no copy of a password is left behind.
+void appendDriverValue(std::string& text, std::string_view value)
 {
-    if (isWhollyBraced(value))
-        return std::string(value);
     const bool plain = value.find_first_of(";{}") == std::string_view::npos
         && (value.empty() || (value.front() != ' ' && value.back() != ' '));
-    if (plain)
-        return std::string(value);
-    std::string braced = "{";
-    for (char c : value) {
-        braced.push_back(c);
-        if (c == '}')
-            braced.push_back('}');
+    if (plain || ConnectionString::isWhollyBraced(value)) {
+        text += value;
+        return;
     }
-    return braced + "}";
+    text.push_back('{');
+    for (char c : value) {
+        text.push_back(c);
+        if (c == '}')
+            text.push_back('}');
+    }
+    text.push_back('}');
 }
+
+std::string unbraced(std::string_view value) { return ConnectionString::unbraced(value); }
 
 std::string firstOf(const ConnectionString& settings, std::initializer_list<std::string_view> keys)
 {
@@ -95,31 +76,30 @@ DriverSettings driverSettings(const ConnectionString& settings)
 {
     DriverSettings result;
     result.timeouts = NetworkTimeouts::from(settings);
+    std::size_t room = 0;
+    for (const auto& [key, value] : settings.settings())
+        room += key.size() + 2 * value.size() + 4; // '=', ';' and braces, every '}' doubled
+    std::string text;
+    text.reserve(room);
     for (const auto& [key, value] : settings.settings()) {
         if (isProviderKey(key))
             continue;
-        if (!result.driverText.empty())
-            result.driverText.push_back(';');
-        result.driverText += key + "=" + driverValue(value);
-        if (ConnectionString::isPasswordKey(key))
-            result.password = unbraced(value);
+        if (!text.empty())
+            text.push_back(';');
+        text += key;
+        text.push_back('=');
+        appendDriverValue(text, value);
     }
+    result.driverText = SealedText(text);
+    wipe(text);
+    result.hidden = HiddenTexts(settings);
     ErrorContext& context = result.context;
-    context.dataSourceName = firstOf(settings, {"DSN"});
-    context.driverName = firstOf(settings, {"Driver"});
-    context.user = firstOf(settings, {"UID", "User", "User ID"});
-    context.database = databaseLabel(settings);
+    const HiddenTexts& hidden = result.hidden;
+    context.dataSourceName = hidden.hide(firstOf(settings, {"DSN"}));
+    context.driverName = hidden.hide(firstOf(settings, {"Driver"}));
+    context.user = hidden.hide(firstOf(settings, {"UID", "User", "User ID"}));
+    context.database = hidden.hide(databaseLabel(settings));
     return result;
-}
-
-std::string withoutPassword(std::string message, const std::string& password)
-{
-    // A password of a character or two would blot out ordinary words.
-    if (password.size() < 3)
-        return message;
-    for (std::size_t at = message.find(password); at != std::string::npos; at = message.find(password, at + 3))
-        message.replace(at, password.size(), "***");
-    return message;
 }
 
 } // namespace ado::odbc

@@ -2,7 +2,9 @@
 #include "ErrorMessage.h"
 
 #include "ado/ConnectionString.h"
+#include "ado/HiddenTexts.h"
 #include "ado/NetworkTimeouts.h"
+#include "ado/SealedText.h"
 
 #include <string>
 
@@ -13,11 +15,13 @@ namespace ado::odbc {
 struct DriverSettings {
     // Every setting but Provider, Persist Security Info and the two timeouts, for
     // SQLDriverConnect: in the order given, a braced value as written, and any
-    // other value that needs them put in braces.
-    std::string driverText;
-    ErrorContext context; // the database as messages name it, the user, DSN and driver
+    // other value that needs them put in braces. Sealed, as it holds the password.
+    SealedText driverText;
+    // The database as messages name it, the user, DSN and driver, each without what
+    // `hidden` keeps out of sight.
+    ErrorContext context;
     NetworkTimeouts timeouts;
-    std::string password; // PWD or Password, kept out of every message
+    HiddenTexts hidden; // the password and what follows it, kept out of every message
 };
 
 // Throws EOleException for a timeout that is not a whole number of seconds.
@@ -27,7 +31,5 @@ DriverSettings driverSettings(const ConnectionString& settings);
 // source or driver with the database.
 std::string databaseLabel(const ConnectionString& settings);
 
-// `message` with every occurrence of `password` put out of sight.
-std::string withoutPassword(std::string message, const std::string& password);
 
 } // namespace ado::odbc

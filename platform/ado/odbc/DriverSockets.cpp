@@ -68,11 +68,13 @@ void DriverSockets::shutDown() const
         ::shutdown(fd, SHUT_RDWR);
 }
 
-bool DriverSockets::closedByPeer() const
+bool DriverSockets::closedByPeer(bool idle) const
 {
+    // Between statements a server sends nothing unasked but its farewell before it
+    // closes: a byte to read counts as closed too, as it will be a moment later.
     for (int fd : liveDescriptors()) {
-        pollfd socket{fd, POLLRDHUP, 0};
-        if (::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        pollfd socket{fd, short(POLLRDHUP | (idle ? POLLIN : 0)), 0};
+        if (::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)))
             return true;
     }
     return false;

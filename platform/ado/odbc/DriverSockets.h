@@ -19,8 +19,10 @@ public:
     // Ends every one of them both ways, so that a driver waiting on one returns at once.
     void shutDown() const;
     // True when the server has closed one of them (as it does when it ends an idle
-    // session or stops), so that the connection can be known lost before it is used.
-    bool closedByPeer() const;
+    // session or stops), or has sent on one unasked, as it does just before; so that
+    // the connection can be known lost before it is used. Asked between statements only.
+    // With `idle` false, bytes to read are a result's and count for nothing.
+    bool closedByPeer(bool idle) const;
 
 private:
     struct Socket {

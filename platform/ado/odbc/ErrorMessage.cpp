@@ -65,45 +65,49 @@ std::string loginRefused(const std::string& named, const std::string& user)
     return user.empty() ? named + " refused the login" : named + " refused the login of user '" + user + "'";
 }
 
-std::string connectMessage(const Diagnostic& record, const ErrorContext& context, const std::string& named)
+Failure connectMessage(const Diagnostic& record, const ErrorContext& context, const std::string& named)
 {
+    using enum ErrorKind;
     const std::string_view message = record.message;
     const std::string& state = record.state;
     if (state == "IM002") {
         if (!context.dataSourceName.empty())
-            return "There is no ODBC data source named '" + context.dataSourceName + "'.";
-        return "The connection string to the database '" + context.database
-            + "' names neither an ODBC data source (DSN) nor a driver (Driver).";
+            return {NotFound, "There is no ODBC data source named '" + context.dataSourceName + "'."};
+        return {Setting,
+                "The connection string to the database '" + context.database
+                    + "' names neither an ODBC data source (DSN) nor a driver (Driver)."};
     }
     if (contains(message, "Can't open lib") || state == "IM003") {
         const std::string driver
             = context.driverName.empty() ? std::string("of the data source") : "'" + context.driverName + "'";
         if (contains(message, "file not found"))
-            return "The ODBC driver " + driver + " for the database '" + context.database + "' is not installed.";
-        return "The ODBC driver " + driver + " for the database '" + context.database
-            + "' cannot be loaded: " + reasonOf(message) + ".";
+            return {NotFound,
+                    "The ODBC driver " + driver + " for the database '" + context.database + "' is not installed."};
+        return {NotFound,
+                "The ODBC driver " + driver + " for the database '" + context.database
+                    + "' cannot be loaded: " + reasonOf(message) + "."};
     }
     if (isMySql(record, context.family, 1045) || state == "28P01"
         || contains(message, "password authentication failed")) {
         if (contains(message, "(using password: NO)"))
-            return named + " needs a password for user '" + userOf(record, context) + "'.";
-        return loginRefused(named, userOf(record, context)) + ": the password is wrong.";
+            return {LoginRefused, named + " needs a password for user '" + userOf(record, context) + "'."};
+        return {LoginRefused, loginRefused(named, userOf(record, context)) + ": the password is wrong."};
     }
     if (contains(message, "no password supplied"))
-        return named + " needs a password for user '" + context.user + "'.";
+        return {LoginRefused, named + " needs a password for user '" + context.user + "'."};
     if (state == "28000")
-        return loginRefused(named, userOf(record, context)) + ".";
+        return {LoginRefused, loginRefused(named, userOf(record, context)) + "."};
     if (isMySql(record, context.family, 1049) || state == "3D000"
         || (contains(message, "database \"") && contains(message, "does not exist")))
-        return named + " does not exist.";
+        return {NotFound, named + " does not exist."};
     if (isMySql(record, context.family, 2002) || isMySql(record, context.family, 2003)
         || isMySql(record, context.family, 2005) || isMySql(record, context.family, 2013) || state == "HYT00"
         || state == "HYT01" || contains(message, "Connection refused") || contains(message, "No such file or directory")
         || contains(message, "timeout expired") || contains(message, "could not translate host name"))
-        return named + " cannot be reached: no server answers at that address.";
+        return {Unreachable, named + " cannot be reached: no server answers at that address."};
     if (isMySql(record, context.family, 1040) || state == "53300")
-        return named + " accepts no more connections.";
-    return named + " refused the connection: " + reasonOf(message) + ".";
+        return {Resources, named + " accepts no more connections."};
+    return {Unreachable, named + " refused the connection: " + reasonOf(message) + "."};
 }
 
 } // namespace
@@ -135,44 +139,49 @@ bool endsConnection(const std::vector<Diagnostic>& records, ServerFamily family)
         if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "HYT01"
             || isMySql(record, family, 2006) || isMySql(record, family, 2013) || isMySql(record, family, 2055))
             return true;
+        // PostgreSQL's driver passes the server's farewell on as a general error (HY000).
+        if (family != ServerFamily::MySql && contains(record.message, "terminating connection"))
+            return true;
     }
     return false;
 }
 
-std::string errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context)
+Failure errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context)
 {
+    using enum ErrorKind;
     const std::string named = "The database '" + context.database + "'";
     const Diagnostic* record = decidingRecord(records);
     if (!record)
-        return request == Request::Connect ? named + " refused the connection." : named + " cannot run the statement.";
+        return request == Request::Connect ? Failure{Unreachable, named + " refused the connection."}
+                                           : Failure{StatementWrong, named + " cannot run the statement."};
     if (request == Request::Connect)
         return connectMessage(*record, context, named);
     if (endsConnection(records, context.family))
-        return lostConnectionMessage(context.database);
+        return {ConnectionLost, lostConnectionMessage(context.database)};
 
     const std::string& state = record->state;
     const std::string_view message = record->message;
     const ServerFamily family = context.family;
     if (isMySql(*record, family, 1205) || isMySql(*record, family, 1213) || state == "55P03" || state == "40P01")
-        return named + " is locked by another program.";
+        return {Locked, named + " is locked by another program."};
     if (state == "25006" || isMySql(*record, family, 1290) || isMySql(*record, family, 1792))
-        return named + " is read-only; it cannot be changed.";
+        return {ReadOnly, named + " is read-only; it cannot be changed."};
     std::string_view name;
     if ((state == "42S02" || state == "42P01") && quotedName(message, name)) {
         // MySQL names the table with its database in front.
         if (isMySql(*record, family, 1146) && name.find('.') != std::string_view::npos)
             name.remove_prefix(name.rfind('.') + 1);
-        return "Table '" + std::string(name) + "' not found in database '" + context.database + "'.";
+        return {NotFound, "Table '" + std::string(name) + "' not found in database '" + context.database + "'."};
     }
     if ((state == "42S22" || state == "42703") && quotedName(message, name))
-        return "Column '" + std::string(name) + "' not found in database '" + context.database + "'.";
+        return {NotFound, "Column '" + std::string(name) + "' not found in database '" + context.database + "'."};
 
     const std::string reason = reasonOf(message);
     // Data exceptions and broken constraints: the statement ran, and the data refused it.
     const std::string_view stateClass = std::string_view(state).substr(0, 2);
     if (request == Request::Change && (stateClass == "22" || stateClass == "23" || state == "01004"))
-        return refusedChangeMessage(context.database, message);
-    return named + " cannot run the statement: " + reason + ".";
+        return {ChangeRefused, refusedChangeMessage(context.database, message)};
+    return {StatementWrong, named + " cannot run the statement: " + reason + "."};
 }
 
 } // namespace ado::odbc

@@ -1,6 +1,8 @@
 #pragma once
 #include "Diagnostics.h"
 
+#include "ado/OleException.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,8 @@ struct ErrorContext {
 };
 
 // The user's message for the status records of a failed `request`, a sentence
-// naming the database; the first record that is not a warning decides.
-std::string errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context);
+// naming the database, and its kind; the first record that is not a warning decides.
+Failure errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context);
 
 // "The database '...' refused the change: <reason>.", for a change the data refused.
 std::string refusedChangeMessage(const std::string& database, std::string_view reason);

@@ -12,6 +12,8 @@ namespace ado::odbc {
 class OdbcProvider final : public Provider {
 public:
     std::unique_ptr<ProviderSession> open(const ConnectionString& settings) override;
+    // Streams only where the driver does; the drivers tried read the whole result at once.
+    ProviderCapabilities capabilities() const override { return {}; }
 };
 
 } // namespace ado::odbc

@@ -12,7 +12,7 @@ namespace {
 std::string nonEmptyStatement(std::string_view sql)
 {
     if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw EOleException("The SQL statement is empty.", 0, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
     return std::string(sql);
 }
 
@@ -35,7 +35,8 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
     if (!SQL_SUCCEEDED(prepared))
         connection_.fail(SQL_HANDLE_STMT, handle, Request::Query, text);
     if (columns == 0)
-        connection_.refuse("The statement returns no rows, so it cannot be opened as a query.", text);
+        connection_.refuse(ErrorKind::StatementWrong,
+                           "The statement returns no rows, so it cannot be opened as a query.", text);
 
     // Run as text rather than as the prepared statement: the drivers read a text's rows faster.
     const SQLRETURN ran = connection_.watched(text, [&] { return SQLExecDirectW(handle, wide(wideText), length); });
@@ -68,7 +69,8 @@ std::int64_t Session::execute(std::string_view sql)
             changed = 0;
         const SQLRETURN more = connection_.watched(text, [&] { return SQLMoreResults(handle); });
         if (more != SQL_NO_DATA && SQL_SUCCEEDED(more))
-            connection_.refuse("The SQL text holds more than one statement; a command runs one at a time.", text);
+            connection_.refuse(ErrorKind::StatementWrong,
+                               "The SQL text holds more than one statement; a command runs one at a time.", text);
         statement.reset();
 
         connection_.refuseServerWarnings(text);

@@ -1,5 +1,7 @@
 #include "SilenceWatch.h"
 
+#include "core/Invariant.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,8 +61,13 @@ std::string SilenceWatch::runningOfCaller() const
     return counts;
 }
 
+// The watch's thread, drawn in docs/design.md: it looks every `step`, and only
+// there, with the lock given up, reads the caller's running and asks the server;
+// `done_` and `fired_` change only under the lock. Once it has fired it cuts each
+// look, without the lock, until the call has returned.
 void SilenceWatch::watch(Kind kind, milliseconds bound)
 {
+    ITEMLOAD_ASSERT(::gettid() != caller_);
     // Looks often enough that the bound is kept to within a tenth.
     const milliseconds step = std::clamp(bound / 10, milliseconds(20), milliseconds(500));
     auto quietSince = std::chrono::steady_clock::now();
@@ -68,40 +75,50 @@ void SilenceWatch::watch(Kind kind, milliseconds bound)
     std::string last = kind == Kind::Silence ? runningOfCaller() : std::string();
     std::unique_lock lock(mutex_);
     while (!finished_.wait_for(lock, step, [this] { return done_; })) {
-        const auto now = std::chrono::steady_clock::now();
-        if (kind == Kind::Silence) {
-            lock.unlock();
-            std::string running = runningOfCaller();
-            lock.lock();
-            if (running != last) {
-                last = std::move(running);
-                quietSince = now;
-                ended = false;
-                continue;
-            }
-        }
-        if (now - quietSince < bound)
-            continue;
-        if (kind == Kind::Silence && ask_) {
-            lock.unlock();
-            const StatementActivity activity = ask_();
-            lock.lock();
-            if (done_)
-                return;
-            if (!endsConnection(activity, ended)) {
-                ended = activity == StatementActivity::Ended;
-                quietSince = std::chrono::steady_clock::now();
-                continue;
-            }
-        }
-        fired_ = true;
-        // Cut again until the call returns: a socket the driver opens only after the first cut
-        // (a connect held up before it made one) must not wait without the bound either.
-        do
-            cut_();
-        while (!finished_.wait_for(lock, step, [this] { return done_; }));
-        return;
+        ITEMLOAD_ASSERT(!fired_);
+        lock.unlock();
+        const bool giveUp = lookAgain(kind, bound, quietSince, ended, last);
+        lock.lock();
+        if (done_)
+            return;
+        if (giveUp)
+            break;
     }
+    if (done_)
+        return;
+    fired_ = true;
+    // Cut again until the call returns: a socket the driver opens only after the first cut
+    // (a connect held up before it made one) must not wait without the bound either.
+    do {
+        lock.unlock();
+        cut_();
+        lock.lock();
+    } while (!finished_.wait_for(lock, step, [this] { return done_; }));
+}
+
+bool SilenceWatch::lookAgain(Kind kind, milliseconds bound, std::chrono::steady_clock::time_point& quietSince,
+                             bool& ended, std::string& last) const
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (kind == Kind::Silence) {
+        std::string running = runningOfCaller();
+        if (running != last) {
+            last = std::move(running);
+            quietSince = now;
+            ended = false;
+            return false;
+        }
+    }
+    if (now - quietSince < bound)
+        return false;
+    if (kind == Kind::Deadline || !ask_)
+        return true;
+    const StatementActivity activity = ask_();
+    if (endsConnection(activity, ended))
+        return true;
+    ended = activity == StatementActivity::Ended;
+    quietSince = std::chrono::steady_clock::now();
+    return false;
 }
 
 } // namespace ado::odbc

@@ -37,6 +37,10 @@ public:
 
 private:
     void watch(Kind kind, std::chrono::milliseconds bound);
+    // One look, without the lock: whether the call has been silent (or has run) too
+    // long, after asking the server where it may be asked.
+    bool lookAgain(Kind kind, std::chrono::milliseconds bound, std::chrono::steady_clock::time_point& quietSince,
+                   bool& ended, std::string& last) const;
     // What the kernel counts of the calling thread's running; unchanged while it sleeps.
     std::string runningOfCaller() const;
 

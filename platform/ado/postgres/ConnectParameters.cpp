@@ -21,54 +21,48 @@ struct Key {
 };
 
 constexpr std::array kKeys = {
-    Key{"Provider", nullptr},
-    Key{"Persist Security Info", nullptr},
-    Key{"Data Source", "host"},
-    Key{"Port", "port"},
-    Key{"Initial Catalog", "dbname"},
-    Key{"User ID", "user"},
-    Key{"Password", "password"},
-    Key{"Connect Timeout", nullptr},
-    Key{"Network Timeout", nullptr},
+    Key{"Provider", nullptr},    Key{"Persist Security Info", nullptr}, Key{"Data Source", "host"},
+    Key{"Port", "port"},         Key{"Initial Catalog", "dbname"},      Key{"User ID", "user"},
+    Key{"Password", "password"}, Key{"Connect Timeout", nullptr},       Key{"Network Timeout", nullptr},
     Key{"Readers", nullptr},
 };
 
-const Key& knownKey(std::string_view name)
+constexpr const char* kPasswordKeyword = "password";
+
+const Key& knownKey(const ConnectionString& settings, std::string_view name)
 {
     for (const Key& key : kKeys)
         if (core::sameTextAscii(key.name, name))
             return key;
-    throw EOleException("The PostgreSQL provider does not know the connection string key '" + std::string(name)
-                        + "'.");
+    throw EOleException(ErrorKind::Setting,
+                        settings.messageAbout(name,
+                                              "The PostgreSQL provider does not know the connection string key '"
+                                                  + std::string(name) + "'."));
 }
 
-void checkPort(const std::string& port)
+void checkPort(const ConnectionString& settings, const std::string& port)
 {
     std::uint32_t number = 0;
     if (port.empty() || port.front() == '+' || !core::parseNumber(port, number) || number < 1 || number > 65535)
-        throw EOleException("The port '" + port + "' is not a number from 1 to 65535.");
-}
-
-std::vector<const char*> nullTerminated(const std::vector<std::string>& texts)
-{
-    std::vector<const char*> pointers;
-    pointers.reserve(texts.size() + 1);
-    for (const std::string& text : texts)
-        pointers.push_back(text.c_str());
-    pointers.push_back(nullptr);
-    return pointers;
+        throw EOleException(ErrorKind::Setting,
+                            settings.messageAbout("Port", "The port '" + port + "' is not a number from 1 to 65535."));
 }
 
 } // namespace
 
-ConnectParameters::ConnectParameters(const ConnectionString& settings)
+ConnectParameters::ConnectParameters(const ConnectionString& settings) : hidden_(settings)
 {
     for (const auto& [name, value] : settings.settings()) {
-        const Key& key = knownKey(name);
+        const Key& key = knownKey(settings, name);
         if (!key.keyword || value.empty())
             continue;
         if (key.name == "Port")
-            checkPort(value);
+            checkPort(settings, value);
+        if (key.keyword == std::string_view(kPasswordKeyword)) {
+            password_ = SealedText(value);
+            add(key.keyword, "");
+            continue;
+        }
         add(key.keyword, value);
     }
     timeouts_ = NetworkTimeouts::from(settings);
@@ -102,14 +96,17 @@ void ConnectParameters::add(std::string keyword, std::string value)
     values_.push_back(std::move(value));
 }
 
-std::vector<const char*> ConnectParameters::keywords() const
+ConnectParameters::Arrays::Arrays(const ConnectParameters& parameters) : password_(parameters.password_.open())
 {
-    return nullTerminated(keywords_);
-}
-
-std::vector<const char*> ConnectParameters::values() const
-{
-    return nullTerminated(values_);
+    const auto& keywords = parameters.keywords_;
+    keywords_.reserve(keywords.size() + 1);
+    values_.reserve(keywords.size() + 1);
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        keywords_.push_back(keywords[i].c_str());
+        values_.push_back(keywords[i] == kPasswordKeyword ? password_.c_str() : parameters.values_[i].c_str());
+    }
+    keywords_.push_back(nullptr);
+    values_.push_back(nullptr);
 }
 
 } // namespace ado::postgres

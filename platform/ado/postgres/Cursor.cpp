@@ -118,7 +118,7 @@ void Cursor::next()
 void Cursor::requireRow() const
 {
     if (atEnd_)
-        throw EOleException("There is no current row.", 0, sql_);
+        throw EOleException(ErrorKind::NoRow, "There is no current row.", sql_);
 }
 
 void Cursor::readValue(std::size_t column, core::Variant& out) const

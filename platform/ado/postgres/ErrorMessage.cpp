@@ -25,40 +25,41 @@ std::string_view withoutTrailingStop(std::string_view text)
 
 } // namespace
 
-std::string errorMessage(Request request, std::string_view state, std::string_view serverMessage,
-                         const std::string& database, std::string_view user)
+Failure errorMessage(Request request, std::string_view state, std::string_view serverMessage,
+                     const std::string& database, std::string_view user)
 {
+    using enum ErrorKind;
     const std::string named = "The database '" + database + "'";
     if (request != Request::Connect && endsConnection(state))
-        return lostConnectionMessage(database);
+        return {ConnectionLost, lostConnectionMessage(database)};
     if (state == "28P01")
-        return named + " refused the login of user '" + std::string(user) + "': the password is wrong.";
+        return {LoginRefused, named + " refused the login of user '" + std::string(user) + "': the password is wrong."};
     if (state == "28000")
-        return named + " refused the login of user '" + std::string(user) + "'.";
+        return {LoginRefused, named + " refused the login of user '" + std::string(user) + "'."};
     if (state == "3D000")
-        return named + " does not exist.";
+        return {NotFound, named + " does not exist."};
     if (state == "55P03" || state == "40P01")
-        return named + " is locked by another program.";
+        return {Locked, named + " is locked by another program."};
     if (state == "25006")
-        return named + " is read-only; it cannot be changed.";
+        return {ReadOnly, named + " is read-only; it cannot be changed."};
     if (state == "53300")
-        return named + " accepts no more connections.";
+        return {Resources, named + " accepts no more connections."};
     if (state == "57P03")
-        return named + " is starting up or shutting down.";
+        return {Unreachable, named + " is starting up or shutting down."};
     std::string_view name;
     if (state == "42P01" && quotedName(serverMessage, name))
-        return "Table '" + std::string(name) + "' not found in database '" + database + "'.";
+        return {NotFound, "Table '" + std::string(name) + "' not found in database '" + database + "'."};
     if (state == "42703" && quotedName(serverMessage, name))
-        return "Column '" + std::string(name) + "' not found in database '" + database + "'.";
+        return {NotFound, "Column '" + std::string(name) + "' not found in database '" + database + "'."};
 
     const std::string reason(withoutTrailingStop(serverMessage));
     if (request == Request::Connect)
-        return named + " refused the connection: " + reason + ".";
+        return {Unreachable, named + " refused the connection: " + reason + "."};
     // Data exceptions and broken constraints: the statement ran, and the data refused it.
     const std::string_view stateClass = state.substr(0, 2);
     if (request == Request::Change && (stateClass == "22" || stateClass == "23"))
-        return named + " refused the change: " + reason + ".";
-    return named + " cannot run the statement: " + reason + ".";
+        return {ChangeRefused, named + " refused the change: " + reason + "."};
+    return {StatementWrong, named + " cannot run the statement: " + reason + "."};
 }
 
 std::string lostConnectionMessage(const std::string& database)
@@ -70,14 +71,6 @@ bool endsConnection(std::string_view state)
 {
     // Connection exceptions, and the server shutting down or crashing under the session.
     return state.substr(0, 2) == "08" || state == "57P01" || state == "57P02";
-}
-
-int errorCode(std::string_view state)
-{
-    int code = 0;
-    for (std::size_t i = 0; i < state.size() && i < 5; ++i)
-        code |= ((state[i] - '0') & 0x3F) << (6 * i);
-    return code;
 }
 
 } // namespace ado::postgres

@@ -1,4 +1,6 @@
 #pragma once
+#include "ado/OleException.h"
+
 #include <string>
 #include <string_view>
 
@@ -8,19 +10,15 @@ namespace ado::postgres {
 enum class Request { Connect, Query, Change };
 
 // The user's message for a server error with SQLSTATE `state` and primary
-// message `serverMessage`, naming the database `database` ("host:port/name").
-// `user` is the role that logged in or tried to.
-std::string errorMessage(Request request, std::string_view state, std::string_view serverMessage,
-                         const std::string& database, std::string_view user);
+// message `serverMessage`, naming the database `database` ("host:port/name"),
+// and its kind. `user` is the role that logged in or tried to.
+Failure errorMessage(Request request, std::string_view state, std::string_view serverMessage,
+                     const std::string& database, std::string_view user);
 
 // The message for a connection to `database` that the server ended or that broke.
 std::string lostConnectionMessage(const std::string& database);
 
 // True for the SQLSTATEs of a connection that the server has ended or lost.
 bool endsConnection(std::string_view state);
-
-// An SQLSTATE as one number, in the server's own six-bits-a-character form;
-// 0 when there is none.
-int errorCode(std::string_view state);
 
 } // namespace ado::postgres

@@ -62,10 +62,10 @@ std::unique_ptr<ServerConnection> inSnapshotTransaction(KeptConnection& kept, co
 } // namespace
 
 std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
-                                           const std::string& sql, const PGresult* described,
-                                           std::optional<std::size_t> readers,
-                                           const std::shared_ptr<OpenResults>& results,
-                                           const std::shared_ptr<KeptConnection>& kept, bool& askedServer)
+                                            const std::string& sql, const PGresult* described,
+                                            std::optional<std::size_t> readers,
+                                            const std::shared_ptr<OpenResults>& results,
+                                            const std::shared_ptr<KeptConnection>& kept, bool& askedServer)
 {
     const std::optional<PlainRead> read = plainRead(connection, sql, described, askedServer);
     if (!read)
@@ -93,13 +93,16 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
         // Within the snapshot, the statement must still give the columns the session described.
         exporter->send(Request::Query, sql, [&](PGconn* c) { return PQsendDescribePrepared(c, "range"); });
         const ResultHandle range = exporter->onlyResult(sql);
-        if (PQresultStatus(range.get()) != PGRES_COMMAND_OK || describeColumns(range.get()).columns != shared->columns.columns)
+        if (PQresultStatus(range.get()) != PGRES_COMMAND_OK
+            || describeColumns(range.get()).columns != shared->columns.columns)
             return nullptr;
     } catch (const EOleException&) {
         return nullptr; // the session reads it, and reports what is wrong
     }
-    shared->ranges = blockRanges(read->blocks, std::min<std::size_t>(
-        std::max<std::uint64_t>(wanted * kPartsPerReader, read->bytes / kPartBytes + 1), kMaxParts));
+    shared->ranges
+        = blockRanges(read->blocks,
+                      std::min<std::size_t>(
+                          std::max<std::uint64_t>(wanted * kPartsPerReader, read->bytes / kPartBytes + 1), kMaxParts));
     const std::size_t parts = shared->ranges.size();
 
     std::vector<std::unique_ptr<PartReader>> partReaders;

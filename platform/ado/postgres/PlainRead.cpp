@@ -33,8 +33,8 @@ bool planIsOnly(const std::string& plan, std::string_view nodeType)
     const std::string node = "\"Node Type\": \"" + std::string(nodeType) + "\"";
     const std::size_t first = plan.find("\"Node Type\"");
     return first != std::string::npos && plan.compare(first, node.size(), node) == 0
-           && plan.find("\"Node Type\"", first + 1) == std::string::npos && plan.find("\"Filter\"") == std::string::npos
-           && plan.find("\"Plans\"") == std::string::npos;
+        && plan.find("\"Node Type\"", first + 1) == std::string::npos && plan.find("\"Filter\"") == std::string::npos
+        && plan.find("\"Plans\"") == std::string::npos;
 }
 
 } // namespace

@@ -11,6 +11,10 @@ namespace ado::postgres {
 class PostgresProvider final : public Provider {
 public:
     std::unique_ptr<ProviderSession> open(const ConnectionString& settings) override;
+    ProviderCapabilities capabilities() const override
+    {
+        return {.readsInParts = true, .consistentParts = true, .streams = true};
+    }
 };
 
 } // namespace ado::postgres

@@ -17,7 +17,10 @@ namespace {
 constexpr int kClientCheckMilliseconds = 1000;
 constexpr int kFirstServerWithClientCheck = 140000;
 
-bool isStateCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+bool isStateCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
 
 // The SQLSTATE and primary message of the last server error in libpq's verbose
 // text, "...failed: FATAL:  28P01: password authentication failed ...".
@@ -41,7 +44,10 @@ bool serverErrorIn(std::string_view text, std::string_view& state, std::string_v
     return found;
 }
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 } // namespace
 
@@ -53,16 +59,18 @@ ServerConnection::ServerConnection(ConnectParameters parameters, OnSilence onSil
 
 void ServerConnection::connect()
 {
-    const auto keywords = parameters_.keywords();
-    const auto values = parameters_.values();
-    connection_.reset(PQconnectStartParams(keywords.data(), values.data(), 0));
+    {
+        const auto arrays = parameters_.arrays();
+        connection_.reset(PQconnectStartParams(arrays.keywords(), arrays.values(), 0));
+    }
     if (!connection_)
-        throw EOleException("Out of memory while connecting to the database server.");
+        throw EOleException(ErrorKind::Resources, "Out of memory while connecting to the database server.");
     PGconn* connection = connection_.get();
     // Verbose texts carry the server's SQLSTATE, which tells a wrong password from an unknown database.
     PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
     // The server's notices and farewells are no concern of the user's; libpq would print them.
-    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     describe();
 
     const auto deadline = std::chrono::steady_clock::now() + parameters_.timeouts().connect;
@@ -91,22 +99,24 @@ void ServerConnection::connect()
 void ServerConnection::describe()
 {
     PGconn* connection = connection_.get();
-    database_ = std::string(orEmpty(PQhost(connection))) + ":" + orEmpty(PQport(connection)) + "/"
-                + orEmpty(PQdb(connection));
+    database_ = parameters_.hidden().hide(std::string(orEmpty(PQhost(connection))) + ":" + orEmpty(PQport(connection))
+                                          + "/" + orEmpty(PQdb(connection)));
 }
 
 void ServerConnection::failToConnect() const
 {
     PGconn* connection = connection_.get();
+    const HiddenTexts& hidden = parameters_.hidden();
     const std::string named = "The database '" + database_ + "'";
-    const std::string user = orEmpty(PQuser(connection));
+    const std::string user = hidden.hide(orEmpty(PQuser(connection)));
     if (PQconnectionNeedsPassword(connection))
-        throw EOleException(named + " needs a password for user '" + user + "'.");
+        throw EOleException(ErrorKind::LoginRefused, named + " needs a password for user '" + user + "'.");
     std::string_view state;
     std::string_view message;
     if (serverErrorIn(orEmpty(PQerrorMessage(connection)), state, message))
-        throw EOleException(errorMessage(Request::Connect, state, message, database_, user), errorCode(state));
-    throw EOleException(named + " cannot be reached: no server answers at that address.");
+        throw EOleException(hidden.hide(errorMessage(Request::Connect, state, message, database_, user)), {},
+                            {0, state});
+    throw EOleException(ErrorKind::Unreachable, named + " cannot be reached: no server answers at that address.");
 }
 
 bool ServerConnection::lostWhileIdle() const
@@ -189,7 +199,7 @@ void ServerConnection::abandon()
 void ServerConnection::lost(const std::string& sql)
 {
     connection_.reset();
-    throw EOleException(lostConnectionMessage(database_), 0, sql);
+    throw EOleException(ErrorKind::ConnectionLost, lostConnectionMessage(database_), sql);
 }
 
 ServerConnection::NonBlocking::NonBlocking(ServerConnection& owner)
@@ -209,7 +219,7 @@ void ServerConnection::fail(const PGresult* result, Request request, const std::
 {
     PGconn* connection = connection_.get();
     if (PQstatus(connection) == CONNECTION_BAD)
-        throw EOleException(lostConnectionMessage(database_), 0, sql);
+        throw EOleException(ErrorKind::ConnectionLost, lostConnectionMessage(database_), sql);
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* message = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string reason;
@@ -220,8 +230,9 @@ void ServerConnection::fail(const PGresult* result, Request request, const std::
         const std::string_view text = orEmpty(PQerrorMessage(connection));
         reason = text.substr(0, text.find('\n'));
     }
-    throw EOleException(errorMessage(request, orEmpty(state), reason, database_, orEmpty(PQuser(connection))),
-                        errorCode(orEmpty(state)), sql);
+    throw EOleException(parameters_.hidden().hide(
+                            errorMessage(request, orEmpty(state), reason, database_, orEmpty(PQuser(connection)))),
+                        sql, {0, orEmpty(state)});
 }
 
 } // namespace ado::postgres

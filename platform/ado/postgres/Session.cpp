@@ -14,7 +14,7 @@ namespace {
 std::string nonEmptyStatement(std::string_view sql)
 {
     if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw EOleException("The SQL statement is empty.", 0, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
     return std::string(sql);
 }
 
@@ -35,7 +35,8 @@ std::string nonEmptyStatement(std::string_view sql)
     }
     while (connection.nextResult(sql)) {
     }
-    throw EOleException("The statement copies data in or out, which a command cannot do.", 0, sql);
+    throw EOleException(ErrorKind::StatementWrong, "The statement copies data in or out, which a command cannot do.",
+                        sql);
 }
 
 // The rows a statement changed, from its command tag ("UPDATE 3"). The server counts
@@ -67,7 +68,8 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
         connection_.fail(described.get(), Request::Query, text);
     if (PQnfields(described.get()) == 0)
-        throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, text);
+        throw EOleException(ErrorKind::StatementWrong,
+                            "The statement returns no rows, so it cannot be opened as a query.", text);
     bool askedServer = false;
     if (auto cursor = openInParts(connection_, parameters_, text, described.get(), readers_, openResults_, keptReader_,
                                   askedServer))

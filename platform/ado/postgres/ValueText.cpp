@@ -153,9 +153,9 @@ std::string_view ValueText::bytes(std::string& buffer) const
 
 void ValueText::invalid(std::string_view what) const
 {
-    throw EOleException("Column '" + column_ + "' holds '" + std::string(text_) + "', which is not "
-                            + std::string(what) + ".",
-                        0, sql_);
+    throw EOleException(
+        ErrorKind::ValueWrong,
+        "Column '" + column_ + "' holds '" + std::string(text_) + "', which is not " + std::string(what) + ".", sql_);
 }
 
 } // namespace ado::postgres

@@ -117,7 +117,8 @@ void ColumnValue::invalid(std::string_view what) const
 {
     const std::string held = sqlite3_value_type(value_) == SQLITE_BLOB ? std::string("binary data")
                                                                        : std::string("'").append(text()).append("'");
-    throw EOleException("Column '" + name_ + "' holds " + held + ", which is not " + std::string(what) + ".", 0,
+    throw EOleException(ErrorKind::ValueWrong,
+                        "Column '" + name_ + "' holds " + held + ", which is not " + std::string(what) + ".",
                         sql_ ? sql_ : "");
 }
 

@@ -44,7 +44,7 @@ void Cursor::step()
 void Cursor::requireRow() const
 {
     if (atEnd_)
-        throw EOleException("There is no current row.", 0, sqlite3_sql(statement_.get()));
+        throw EOleException(ErrorKind::NoRow, "There is no current row.", sqlite3_sql(statement_.get()));
 }
 
 void Cursor::readValue(std::size_t column, core::Variant& out) const
@@ -82,7 +82,7 @@ std::uint64_t Cursor::writeRemainingRows(ds::PacketWriter& writer)
 // one check for room for the whole row.
 void Cursor::writeTextRow(ds::PacketWriter& writer) const
 {
-    const std::size_t bytes = findTexts(statement_.get(), rowTexts_, floatTexts_, nullptr, [](std::size_t) { throw; });
+    const std::size_t bytes = findTexts(statement_.get(), rowTexts_, floatTexts_, nullptr);
     ado::writeTextRow(writer, rowTexts_, bytes);
 }
 

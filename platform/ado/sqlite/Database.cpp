@@ -47,13 +47,14 @@ Database::Database(std::string path, bool waitForLocks)
     if (::stat(file.c_str(), &status) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            throw EOleException("Could not find file '" + file + "'.", SQLITE_CANTOPEN);
-        throw EOleException("Could not open file '" + file + "': " + std::generic_category().message(error) + ".",
-                            SQLITE_CANTOPEN);
+            throw EOleException(ErrorKind::NotFound, "Could not find file '" + file + "'.", {}, {SQLITE_CANTOPEN});
+        throw EOleException(ErrorKind::Unreachable,
+                            "Could not open file '" + file + "': " + std::generic_category().message(error) + ".", {},
+                            {SQLITE_CANTOPEN});
     }
     // A folder, pipe or device is no database, and opening some of them would block.
     if (!S_ISREG(status.st_mode))
-        throw EOleException("The path '" + file + "' is not a file.", SQLITE_CANTOPEN);
+        throw EOleException(ErrorKind::NotFound, "The path '" + file + "' is not a file.", {}, {SQLITE_CANTOPEN});
     facts_.folder = journalFolder(file);
 
     // A file without a write bit is marked read-only, and stays so even for root. Everything else
@@ -90,7 +91,8 @@ bool Database::reading() const
 StatementHandle Database::prepare(std::string_view sql, Intent intent) const
 {
     if (sql.size() > std::size_t(INT_MAX))
-        throw EOleException("The SQL statement is too long.", SQLITE_TOOBIG, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is too long.", std::string(sql),
+                            {SQLITE_TOOBIG});
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), int(sql.size()), &raw, &tail);
@@ -98,9 +100,9 @@ StatementHandle Database::prepare(std::string_view sql, Intent intent) const
     if (rc != SQLITE_OK)
         fail(rc, sql, intent);
     if (!statement)
-        throw EOleException("The SQL statement is empty.", 0, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
     if (!onlyBlanksAndComments(tail, sql.data() + sql.size()))
-        throw EOleException("The SQL text holds more than one statement.", 0, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong, "The SQL text holds more than one statement.", std::string(sql));
     return statement;
 }
 
@@ -127,7 +129,7 @@ EOleException Database::error(int code, std::string_view sql, Intent intent) con
     facts.readOnly = db_ && sqlite3_db_readonly(db_.get(), "main") == 1;
     facts.systemError = db_ ? sqlite3_system_errno(db_.get()) : 0;
     const char* engineMessage = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
-    return EOleException(errorMessage(code, engineMessage, facts), code, std::string(sql));
+    return EOleException(errorMessage(code, engineMessage, facts), std::string(sql), {code});
 }
 
 } // namespace ado::sqlite

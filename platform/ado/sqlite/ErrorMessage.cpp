@@ -16,7 +16,10 @@ bool nameAfter(std::string_view message, std::string_view prefix, std::string_vi
     return !name.empty();
 }
 
-std::string quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
+std::string quoted(std::string_view text)
+{
+    return std::string("'").append(text).append("'");
+}
 
 // ": <reason>" for a reason that says more than nothing.
 std::string reason(std::string_view text)
@@ -70,43 +73,48 @@ std::string readOnlyMessage(int code, std::string_view engineMessage, const Data
     return database + (facts.intent == Intent::Read ? " cannot be read" : " cannot be changed") + reason(engineMessage);
 }
 
-std::string ioErrorMessage(int code, const DatabaseFacts& facts)
+Failure ioError(int code, const DatabaseFacts& facts)
 {
     // A journal that cannot be deleted: rolling back an unfinished change, or ending our own, needs the folder.
     if (code == SQLITE_IOERR_DELETE && isPermissionError(facts.systemError))
-        return facts.intent == Intent::Read ? unfinishedChangeMessage(facts) : folderMessage(facts);
-    return "The database " + quoted(facts.file) + " could not be read or written"
-        + systemReason(facts, "input/output error");
+        return {ErrorKind::ReadOnly,
+                facts.intent == Intent::Read ? unfinishedChangeMessage(facts) : folderMessage(facts)};
+    return {ErrorKind::Resources,
+            "The database " + quoted(facts.file) + " could not be read or written"
+                + systemReason(facts, "input/output error")};
 }
 
 } // namespace
 
-std::string errorMessage(int code, std::string_view engineMessage, const DatabaseFacts& facts)
+Failure errorMessage(int code, std::string_view engineMessage, const DatabaseFacts& facts)
 {
+    using enum ErrorKind;
     const std::string database = "The database " + quoted(facts.file);
     switch (code & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return database + " is locked by another program.";
-    case SQLITE_READONLY: return readOnlyMessage(code, engineMessage, facts);
+    case SQLITE_LOCKED: return {Locked, database + " is locked by another program."};
+    case SQLITE_READONLY: return {ReadOnly, readOnlyMessage(code, engineMessage, facts)};
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: return "The file " + quoted(facts.file) + " is not a database or is damaged.";
-    case SQLITE_CANTOPEN: return database + " cannot be opened" + systemReason(facts, {});
+    case SQLITE_CORRUPT: return {Damaged, "The file " + quoted(facts.file) + " is not a database or is damaged."};
+    case SQLITE_CANTOPEN: return {Unreachable, database + " cannot be opened" + systemReason(facts, {})};
     case SQLITE_PERM:
-    case SQLITE_AUTH: return "Permission to use the database " + quoted(facts.file) + " was denied.";
-    case SQLITE_IOERR: return ioErrorMessage(code, facts);
+    case SQLITE_AUTH: return {LoginRefused, "Permission to use the database " + quoted(facts.file) + " was denied."};
+    case SQLITE_IOERR: return ioError(code, facts);
     case SQLITE_FULL:
-        return "The disk that holds the database " + quoted(facts.file) + " is full; nothing was changed.";
-    case SQLITE_CONSTRAINT: return database + " refused the change" + reason(engineMessage);
-    case SQLITE_TOOBIG: return "A value or statement is too large for the database " + quoted(facts.file) + ".";
-    case SQLITE_NOMEM: return "There was not enough memory to use the database " + quoted(facts.file) + ".";
+        return {Resources, "The disk that holds the database " + quoted(facts.file) + " is full; nothing was changed."};
+    case SQLITE_CONSTRAINT: return {ChangeRefused, database + " refused the change" + reason(engineMessage)};
+    case SQLITE_TOOBIG:
+        return {Resources, "A value or statement is too large for the database " + quoted(facts.file) + "."};
+    case SQLITE_NOMEM:
+        return {Resources, "There was not enough memory to use the database " + quoted(facts.file) + "."};
     default: break;
     }
     std::string_view name;
     if (nameAfter(engineMessage, "no such table: ", name))
-        return "Table " + quoted(name) + " not found in database " + quoted(facts.file) + ".";
+        return {NotFound, "Table " + quoted(name) + " not found in database " + quoted(facts.file) + "."};
     if (nameAfter(engineMessage, "no such column: ", name))
-        return "Column " + quoted(name) + " not found in database " + quoted(facts.file) + ".";
-    return database + " cannot run the statement" + reason(engineMessage);
+        return {NotFound, "Column " + quoted(name) + " not found in database " + quoted(facts.file) + "."};
+    return {StatementWrong, database + " cannot run the statement" + reason(engineMessage)};
 }
 
 } // namespace ado::sqlite

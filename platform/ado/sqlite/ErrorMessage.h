@@ -1,4 +1,6 @@
 #pragma once
+#include "ado/OleException.h"
+
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,8 @@ struct DatabaseFacts {
 };
 
 // The user's message for an SQLite failure `code` (primary or extended) with the
-// engine's own text `engineMessage`: one sentence (or two) naming the database.
-std::string errorMessage(int code, std::string_view engineMessage, const DatabaseFacts& facts);
+// engine's own text `engineMessage`, one sentence (or two) naming the database,
+// and its kind.
+Failure errorMessage(int code, std::string_view engineMessage, const DatabaseFacts& facts);
 
 } // namespace ado::sqlite

@@ -94,7 +94,7 @@ std::unique_ptr<ProviderCursor> openInParts(const Database& database, sqlite3_st
     const std::optional<PlainRead> read = plainRead(database, sql);
     if (!read)
         return nullptr;
-    const RowidSplit split(database.path(), read->rootPage);
+    const RowidSplit split(database.handle(), read->rootPage);
     // Pages not yet copied back from a write-ahead log are not in the file: a table
     // written there alone shows no size there, and is taken to be the whole database.
     const std::uint64_t bytes = split.estimatedBytes() ? split.estimatedBytes() : databaseBytes(database);

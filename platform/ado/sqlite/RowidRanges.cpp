@@ -1,11 +1,8 @@
 #include "RowidRanges.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ado::sqlite {
 namespace {
@@ -17,32 +14,34 @@ constexpr unsigned char kLeafTable = 0x0D;
 constexpr std::size_t kWantedSubtrees = 512;
 constexpr std::size_t kMaxPagesRead = 1024;
 
+// The database file read through the engine's own handle of it. A descriptor of
+// our own would do, until it closed: on Linux that drops every lock the process
+// holds on the file, the engine's included, and another program would then take
+// the file, or its write-ahead log, for its own.
 class File {
 public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File()
+    explicit File(sqlite3* db)
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK || !file_
+            || !file_->pMethods)
+            file_ = nullptr;
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
 
     bool read(std::uint64_t offset, unsigned char* out, std::size_t bytes) const
     {
-        return fd_ >= 0 && ::pread(fd_, out, bytes, off_t(offset)) == ssize_t(bytes);
+        return file_ && file_->pMethods->xRead(file_, out, int(bytes), sqlite3_int64(offset)) == SQLITE_OK;
     }
     // Whole pages the file holds now (a page in a write-ahead log only is not among them).
     std::uint32_t pages(std::uint32_t pageSize) const
     {
-        struct stat status {};
-        if (fd_ < 0 || ::fstat(fd_, &status) != 0 || status.st_size < 0)
+        sqlite3_int64 size = 0;
+        if (!file_ || file_->pMethods->xFileSize(file_, &size) != SQLITE_OK || size < 0)
             return 0;
-        return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(status.st_size) / pageSize, UINT32_MAX));
+        return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(size) / pageSize, UINT32_MAX));
     }
 
 private:
-    int fd_;
+    sqlite3_file* file_ = nullptr;
 };
 
 std::uint32_t bigEndian(const unsigned char* in, int bytes)
@@ -122,9 +121,9 @@ std::optional<std::vector<Subtree>> children(const File& file, const Layout& lay
 
 } // namespace
 
-RowidSplit::RowidSplit(const std::string& path, std::uint32_t rootPage)
+RowidSplit::RowidSplit(sqlite3* db, std::uint32_t rootPage)
 {
-    const File file(path);
+    const File file(db);
     unsigned char header[100];
     if (!file.read(0, header, sizeof header))
         return;

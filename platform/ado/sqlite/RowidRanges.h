@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <sqlite3.h>
 #include <vector>
 
 namespace ado::sqlite {
@@ -19,9 +19,10 @@ struct RowidRange {
 // makes the parts less even, never wrong, since the ranges always cover every rowid.
 class RowidSplit {
 public:
-    // Reads the b-tree of the table at `rootPage` in the database file at `path`;
-    // with nothing readable there, it knows no keys and no size.
-    RowidSplit(const std::string& path, std::uint32_t rootPage);
+    // Reads the b-tree of the table at `rootPage` in the main database file of `db`,
+    // through the engine's own handle of the file; with nothing readable there, it
+    // knows no keys and no size.
+    RowidSplit(sqlite3* db, std::uint32_t rootPage);
 
     // The table's size in bytes as its pages suggest; 0 when unknown.
     std::uint64_t estimatedBytes() const { return estimatedBytes_; }

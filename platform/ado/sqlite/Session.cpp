@@ -30,7 +30,8 @@ std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
     StatementHandle statement = database->prepare(sql);
     // Checked before the first step, so that a statement that changes data is not run by a query.
     if (sqlite3_column_count(statement.get()) == 0)
-        throw EOleException("The statement returns no rows, so it cannot be opened as a query.", 0, std::string(sql));
+        throw EOleException(ErrorKind::StatementWrong,
+                            "The statement returns no rows, so it cannot be opened as a query.", std::string(sql));
     std::unique_ptr<ProviderCursor> cursor = openInParts(*database, statement.get(), sql, readers_, openResults_);
     if (!cursor)
         cursor = std::make_unique<Cursor>(database, std::move(statement));

@@ -8,6 +8,10 @@ namespace ado::sqlite {
 class SqliteProvider final : public Provider {
 public:
     std::unique_ptr<ProviderSession> open(const ConnectionString& settings) override;
+    ProviderCapabilities capabilities() const override
+    {
+        return {.readsInParts = true, .consistentParts = true, .streams = true};
+    }
 };
 
 } // namespace ado::sqlite

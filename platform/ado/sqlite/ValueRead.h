@@ -19,7 +19,8 @@ namespace ado::sqlite {
     const std::string name = sqlite3_column_name(statement, column);
     if (!sql)
         sql = sqlite3_sql(statement);
-    throw EOleException("Out of memory while reading column '" + name + "'.", SQLITE_NOMEM, sql ? sql : "");
+    throw EOleException(ErrorKind::Resources, "Out of memory while reading column '" + name + "'.", sql ? sql : "",
+                        {SQLITE_NOMEM});
 }
 
 // A non-null value of a text column as it is stored: the declared length is the
@@ -75,11 +76,9 @@ void readColumn(sqlite3_stmt* statement, int index, const ds::FieldDesc& desc, S
 
 // A row of texts is written in two passes: its values found first (`texts`, no
 // data for a null; a float's text in `floatTexts`), then written in one go with
-// one check for room. A value that cannot be read goes to `failed(column)` from
-// within its catch block: rethrown, or kept as a null. Returns the texts' bytes.
-template <class Failed>
-std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& texts,
-                      std::vector<std::string>& floatTexts, const char* sql, Failed&& failed)
+// one check for room. A value that cannot be read throws. Returns the texts' bytes.
+inline std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& texts,
+                             std::vector<std::string>& floatTexts, const char* sql)
 {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -87,13 +86,8 @@ std::size_t findTexts(sqlite3_stmt* statement, std::vector<std::string_view>& te
         const int storage = sqlite3_value_type(value);
         std::string_view& text = texts[i];
         text = {};
-        if (storage != SQLITE_NULL) {
-            try {
-                text = storedText(statement, int(i), value, storage, floatTexts[i], sql);
-            } catch (const EOleException&) {
-                failed(i);
-            }
-        }
+        if (storage != SQLITE_NULL)
+            text = storedText(statement, int(i), value, storage, floatTexts[i], sql);
         bytes += text.size();
     }
     return bytes;

@@ -140,18 +140,20 @@ std::int64_t runCheckingWidths(Database& database, std::string_view sql)
         changed = stepToEnd(database, statement.get(), sql);
         // Prepared again while it ran (another program changed the tables): the rules may not fit it.
         if (sqlite3_stmt_status(statement.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != 0)
-            throw EOleException("The database '" + database.path()
+            throw EOleException(ErrorKind::Locked,
+                                "The database '" + database.path()
                                     + "' was changed by another program while the statement ran; nothing was changed.",
-                                SQLITE_SCHEMA, std::string(sql));
+                                std::string(sql), {SQLITE_SCHEMA});
         statement.reset();
         violation = watch.violation();
     }
     if (violation)
         throw EOleException(
+            ErrorKind::ChangeRefused,
             widthMessage(violation->table->name, violation->column->name, violation->length, violation->column->width),
-            SQLITE_CONSTRAINT_CHECK, std::string(sql));
+            std::string(sql), {SQLITE_CONSTRAINT_CHECK});
     if (const std::optional<std::string> tooLong = added.violation())
-        throw EOleException(*tooLong, SQLITE_CONSTRAINT_CHECK, std::string(sql));
+        throw EOleException(ErrorKind::ChangeRefused, *tooLong, std::string(sql), {SQLITE_CONSTRAINT_CHECK});
     scope.commit();
     return changed;
 }
