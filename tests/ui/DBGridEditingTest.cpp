@@ -314,3 +314,56 @@ TEST_F(GridEditing, EditingIsOffWhileDisplayUpdatesAreSuspended)
 }
 
 } // namespace
+
+namespace {
+
+using uitest::indicatorText;
+using Indicator = ui::DataSetModel::RowIndicator;
+
+class GridRowOperations : public uitest::GridWindow {
+protected:
+    void SetUp() override
+    {
+        fill(3);
+        showWithFocus();
+    }
+    void TearDown() override { EXPECT_EQ(catcher.count(), 0u) << "nothing here is asked or refused"; }
+
+    testsupport::MessageBoxCatcher catcher;
+};
+
+// A second Insert on a new row the user has not filled in keeps that one row.
+TEST_F(GridRowOperations, AnotherInsertOnAnUntouchedNewRowKeepsOneNewRow)
+{
+    press(Qt::Key_Insert);
+    press(Qt::Key_Insert);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Insert);
+    EXPECT_EQ(indicator(0), indicatorText(Indicator::Inserting));
+}
+
+// Enter in an editor opened and left as it was posts nothing, and asks nothing.
+TEST_F(GridRowOperations, EnterInAnUnchangedEditorLeavesTheRowAsItWas)
+{
+    press(Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+    EXPECT_EQ(cache.RecordCount(), 3u);
+}
+
+class GridOnNoRows : public uitest::GridWindow {
+protected:
+    void SetUp() override { showWithFocus(); }
+    testsupport::MessageBoxCatcher catcher;
+};
+
+TEST_F(GridOnNoRows, CtrlDeleteAsksNothingWithoutARow)
+{
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(catcher.count(), 0u);
+    EXPECT_EQ(cache.RecordCount(), 0u);
+}
+
+} // namespace
