@@ -74,6 +74,8 @@ TEST(ServerValueText, DatesTimesAndStampsWithTheirZoneInLocalTime)
          {std::pair{ServerType::TimestampWithZone, "2024-01-02 03:04:05"},
           std::pair{ServerType::TimestampWithZone, "2024-01-02+02"}, std::pair{ServerType::TimestampWithZone, "2024-01-02 03:04:05+2"},
           std::pair{ServerType::TimestampWithZone, "2024-01-02 03:04:05+02:"}, std::pair{ServerType::TimestampWithZone, "2024-01-02 03:04:05+02x00"},
+          std::pair{ServerType::TimestampWithZone, "2024-01-02 03:04:05+0x"},
+          std::pair{ServerType::TimestampWithZone, "2024-01-02 03:04:05+01:00:00:00"},
           std::pair{ServerType::Time, "12:34:56.123456789012345678901"}, std::pair{ServerType::Date, "infinity"}}) {
         SCOPED_TRACE(value);
         expectInvalid([&] { text(value).dateTime(type); }, value, "a valid date and time");
