@@ -714,3 +714,18 @@ TEST(DataPacketTest, RefusedPacketDoesNotSpoilTheNextOne)
 }
 
 } // namespace
+
+namespace {
+
+// The writer refuses what a reader would refuse: no name, and one column too many.
+TEST(DataPacketTest, WriterTakesUpToTheMostColumnsAndNoNamelessOne)
+{
+    dstest::expectDatabaseError([] { PacketWriter({{"", FieldType::WideString}}); },
+                                "Field name '' cannot be written to a data packet");
+    std::vector<FieldDesc> columns(65535, FieldDesc{"c", FieldType::WideString});
+    EXPECT_NO_THROW(PacketWriter{columns});
+    columns.push_back(columns.front());
+    dstest::expectDatabaseError([&] { PacketWriter{columns}; }, "A data packet holds at most 65535 columns");
+}
+
+} // namespace
