@@ -729,3 +729,26 @@ TEST(DataPacketTest, WriterTakesUpToTheMostColumnsAndNoNamelessOne)
 }
 
 } // namespace
+
+namespace {
+
+// A row that outgrows its block mid-way moves whole to a block large enough for all of it.
+TEST(DataPacketTest, ARowLargerThanABlockLeftMovesWhole)
+{
+    const std::string first(600 << 10, 'a'), second(700 << 10, 'b');
+    PacketWriter writer({{"a", FieldType::WideString}, {"b", FieldType::WideString}});
+    writer.addText("short");
+    writer.addNull();
+    writer.endRow();
+    writer.addText(first);
+    writer.addText(second);
+    writer.endRow();
+    TClientDataSet dataSet;
+    dataSet.SetData(writer.finish());
+    ASSERT_EQ(dataSet.RecordCount(), 2u);
+    EXPECT_EQ(dataSet.CellText(0, 0), "short");
+    EXPECT_EQ(dataSet.CellText(1, 0), first);
+    EXPECT_EQ(dataSet.CellText(1, 1), second);
+}
+
+} // namespace
