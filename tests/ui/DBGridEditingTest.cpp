@@ -463,4 +463,15 @@ TEST_F(GridKeys, AnEditorOpenedAfterATypedOneStoresNothingUnchanged)
     EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
 }
 
+// While the input method still composes, its text is not typed yet.
+TEST_F(GridKeys, TextAnInputMethodStillComposesStartsNoEdit)
+{
+    goTo(1, 2);
+    QInputMethodEvent composing(QString::fromUtf8("jie"), {});
+    composing.setCommitString(QString::fromUtf8("結"));
+    QApplication::sendEvent(view, &composing);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+}
+
 } // namespace
