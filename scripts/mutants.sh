@@ -3,7 +3,7 @@
 # tests kill. Slow: not part of CI; run it on what you change.
 #
 #   scripts/mutants.sh [--build DIR] [-L LABEL] [-R REGEX] [--timeout SECONDS]
-#                      [-j N] [--first] [--list] [TABLE.tsv...]
+#                      [--target TARGET]... [-j N] [--first] [--list] [TABLE.tsv...]
 #
 # A table row is  file<TAB>exact text<TAB>replacement<TAB>note  (file relative
 # to the repository's top; \t and \n in the texts stand for a tab and a line
@@ -14,7 +14,9 @@
 #
 # -L and -R choose the tests as for ctest; --timeout bounds each test (60 s);
 # --first stops a mutant's run at its first failing test (faster, names fewer
-# tests); --list only checks the tables and says what would run.
+# tests); --target builds only that target for each mutant (the test programs
+# that matter, which is much faster; the others keep the unchanged code);
+# --list only checks the tables and says what would run.
 #
 # A mutant whose build fails counts as not compiled, neither killed nor
 # survived. The file is always put back, also on an error or Ctrl-C.
@@ -29,6 +31,7 @@ jobs=6
 list_only=0
 first=0
 tables=()
+targets=()
 
 usage() {
     sed -n '5,7p' "$0" | sed 's/^# \{0,1\}//'
@@ -44,6 +47,7 @@ while (($#)); do
     -j) jobs=${2:?-j needs a number}; shift 2 ;;
     --list) list_only=1; shift ;;
     --first) first=1; shift ;;
+    --target) targets+=(--target "${2:?--target needs a target}"); shift 2 ;;
     -h | --help) usage ;;
     -*) echo "mutants.sh: unknown option '$1'" >&2; usage ;;
     *) tables+=("$1"); shift ;;
@@ -170,6 +174,13 @@ if ((!list_only)); then
         echo "mutants.sh: the unchanged tree does not build" >&2
         exit 1
     fi
+    # A test that fails without any mutant would count every mutant as killed.
+    echo "mutants.sh: running the chosen tests on the unchanged tree"
+    if ! ctest "${ctest_args[@]}" >"$work/base.log" 2>&1; then
+        grep -E '^[[:space:]]*[0-9]+ - ' "$work/base.log" >&2 || tail -n 20 "$work/base.log" >&2
+        echo "mutants.sh: these tests fail on the unchanged tree; mend them, or leave them out with -R, first" >&2
+        exit 1
+    fi
 fi
 
 for row in "${rows[@]}"; do
@@ -188,8 +199,8 @@ for row in "${rows[@]}"; do
     cp -p "$path" "$saved_copy"
     saved_file=$path
     apply_row "$table" "$number"
-    if ! cmake --build "$build" -j "$jobs" >"$work/build.log" 2>&1; then
-        echo "NOT BUILT  $where: $path"
+    if ! cmake --build "$build" -j "$jobs" "${targets[@]}" >"$work/build.log" 2>&1; then
+        echo "NOT BUILT  $where: $path: $(grep -m1 -E 'error|Error' "$work/build.log" | cut -c1-160)"
         uncompiled=$((uncompiled + 1))
         restore
         continue

@@ -59,6 +59,13 @@ TEST_F(ConnectionTest, MissingFileIsReportedAndNotCreated)
     expectError<EOleException>([&] { connection.Open(); }, "Could not find file '" + file().string() + "'.");
     EXPECT_FALSE(connection.Connected());
     EXPECT_FALSE(std::filesystem::exists(file()));
+
+    // A path through a file, not a folder, leads to no file either.
+    const std::filesystem::path plain = folder.path() / "plain";
+    std::ofstream(plain) << "not a folder";
+    ado::TADOConnection through;
+    through.SetConnectionString(adotest::connectionStringFor(plain / "db1.mdb"));
+    expectError<EOleException>([&] { through.Open(); }, "Could not find file '" + (plain / "db1.mdb").string() + "'.");
 }
 
 TEST_F(ConnectionTest, OpensOnceTheMissingFileExists)
@@ -118,6 +125,24 @@ TEST_F(ConnectionTest, ReadOnlyFileLoadsButRefusesChanges)
         EXPECT_EQ(error.sql(), "update t set a='changed'");
     }
     EXPECT_EQ(adotest::DirectConnection(file()).scalar("select a from t"), "kept");
+}
+
+// Any write bit makes the file one to change, as root, whom the bits do not stop, sees.
+TEST_F(ConnectionTest, AFileWithAnyWriteBitTakesChangesFromRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a file whose owner has no write bit";
+    namespace fs = std::filesystem;
+    createDatabase("create table t(a text); insert into t values('kept');");
+    ado::TADOCommand command;
+    command.SetConnection(&connection);
+    for (const fs::perms writer : {fs::perms::owner_write, fs::perms::group_write, fs::perms::others_write}) {
+        fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read | writer);
+        connection.Close();
+        command.SetCommandText("update t set a = '" + std::to_string(int(writer)) + "'");
+        EXPECT_NO_THROW(command.Execute()) << int(writer);
+        EXPECT_EQ(adotest::DirectConnection(file()).scalar("select a from t"), std::to_string(int(writer)));
+    }
 }
 
 TEST_F(ConnectionTest, RelativeDataSourceIsTakenFromTheCurrentFolder)

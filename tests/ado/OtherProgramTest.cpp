@@ -133,6 +133,18 @@ TEST_F(OtherProgramTest, TheNextActionAfterOneRefusedForALockWaitsAgain)
     EXPECT_EQ(reader.finish().exitCode, 0);
 }
 
+// A read that cannot have the file within the wait is reported, never taken for a table without rows.
+TEST_F(OtherProgramTest, AQueryWhileAnotherProgramHoldsTheFileIsReportedLocked)
+{
+    createItems("delete");
+    letTheFileAge(); // so that the connection is kept and the lock is met by the read itself
+    EXPECT_EQ(loaded(), "1:old,old;2:old,old");
+    OtherProgram writer(file(), "BEGIN EXCLUSIVE", "COMMIT", work("writer"));
+    ASSERT_TRUE(writer.holds());
+    expectError<ado::EOleException>([&] { loaded(); }, locked());
+    EXPECT_EQ(writer.finish().exitCode, 0);
+}
+
 class WriteWhileAnotherProgramWritesInWalMode : public OtherProgramTest,
                                                 public ::testing::WithParamInterface<WriteCase> {};
 

@@ -110,6 +110,16 @@ TEST_P(ReadersTest, PartsGiveWhatOneReaderGivesInBothLoads)
     EXPECT_EQ(std::string(fromParts.Data().bytes()), whole);
 }
 
+// Text after the table's name (a semicolon, a comment) stays out of the parts' ranges.
+TEST_P(ReadersTest, ATextEndingInACommentIsReadInPartsOnce)
+{
+    createDatabase(kMixedTable);
+    std::size_t reading = 0;
+    const std::string commented = packetOf(std::string(kWholeTable) + " ; -- every row", &reading);
+    EXPECT_EQ(reading, readers);
+    EXPECT_EQ(commented, packetOf(kOneReader));
+}
+
 // Small numbers take no bytes in the file and nine in memory: parts sized by the
 // file's pages come out many times larger, and the last still brings every row.
 TEST_P(ReadersTest, RowsLongerInMemoryThanInTheFileAllCome)

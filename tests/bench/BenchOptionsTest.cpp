@@ -106,6 +106,7 @@ TEST(BenchOptionsTest, RejectionNamesTheArgumentInOneLine)
         {{"--rows", "100000001"}, "--rows takes at most 100000000, not '100000001'"},
         {{"--rows", "99999999999999999999999"}, "--rows takes at most 100000000, not '99999999999999999999999'"},
         {{"--repeat", "1001"}, "--repeat takes at most 1000, not '1001'"},
+        {{"--repeat", "99999999999999999999"}, "--repeat takes at most 1000, not '99999999999999999999'"},
         {{"--repeat", "-1"}, "--repeat needs a whole number from 1, not '-1'"},
         {{"--repeat", "0"}, "--repeat needs a whole number from 1, not '0'"},
         {{"--repeat"}, "--repeat needs a value"},

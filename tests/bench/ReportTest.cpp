@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -321,6 +322,71 @@ TEST_F(BenchSpread, JsonGivesEveryFiguresMedianMinMaxPerRowAndSamples)
     EXPECT_EQ(r["shape"].toString(), "item-master");
     EXPECT_NEAR(r["bulk_one_reader_vs_scan"].toDouble(), 0.32, 1e-4);
     EXPECT_NEAR(r["row_by_row_one_reader_vs_scan"].toDouble(), 2.4, 1e-4);
+}
+
+} // namespace
+
+namespace {
+
+// The databases the user gave are named with their server and driver, each scan's mode
+// is told once, and the lines carry no blanks after their last cell.
+TEST(BenchReport, NamesTheGivenDatabasesAndTheScanModesOnce)
+{
+    bench::BenchReport report = reportOf(kCases[0]);
+    report.results[0].shape.reset();
+    report.results[0].database = "Provider=ODBC;DSN=items";
+    report.results[0].scanMode = "ODBC block fetch";
+    report.results[0].serverName = "MariaDB";
+    report.results[0].serverVersion = "10.11.6";
+    report.results[0].driver = "libmaodbc.so 03.01.0015";
+    report.results.push_back(reportOf(kCases[1]).results[0]);
+    report.results.push_back(reportOf(kCases[1]).results[0]);
+
+    std::ostringstream out;
+    bench::printTable(out, report);
+    const std::string table = out.str();
+    EXPECT_NE(table.find("\ndatabase: Provider=ODBC;DSN=items (MariaDB 10.11.6, ODBC driver libmaodbc.so 03.01.0015)\n"),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(table.find("database: /x/db1.mdb"), std::string::npos) << "a generated database is named by its shape";
+    for (const char* mode : {"\nscan (ODBC block fetch): the item query on a connection of its own through the same",
+                             "\nscan (sqlite3_step): the item query prepared and stepped with the SQLite C API"}) {
+        const std::size_t at = table.find(mode);
+        EXPECT_NE(at, std::string::npos) << table;
+        EXPECT_EQ(table.find(mode, at + 1), std::string::npos) << "told twice: " << mode;
+    }
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
+}
+
+TEST(BenchReport, MarkdownTablesAlignTheFiguresRight)
+{
+    std::ostringstream markdown;
+    bench::printMarkdown(markdown, reportOf(kCases[0]));
+    EXPECT_NE(markdown.str().find("\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"), std::string::npos)
+        << markdown.str();
+}
+
+// Every text stands in the JSON as it is, whatever quotes, backslashes and control
+// characters it holds.
+TEST(BenchReport, JsonTextsComeBackAsTheyAre)
+{
+    bench::BenchReport report = reportOf(kCases[0]);
+    const std::string database = "/x/a \"quoted\" \\ name\x01\x1f\t\n.mdb";
+    report.results[0].database = database;
+    report.failure = bench::RunFailure{"it said \"no\" \\ \x1f", {"default, 60 rows"}};
+    std::ostringstream out;
+    bench::printJson(out, report);
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    const std::string text = out.str();
+    EXPECT_TRUE(std::none_of(text.begin(), text.end() - 1, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << "a control character stands unescaped";
+    EXPECT_EQ(json["results"].toArray()[0].toObject()["database"].toString().toStdString(), database);
+    EXPECT_EQ(json["failure"].toObject()["error"].toString().toStdString(), "it said \"no\" \\ \x1f");
+    EXPECT_EQ(json["failure"].toObject()["not_measured"].toArray()[0].toString(), "default, 60 rows");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ TEST(DateTimeTest, FormattedTextParsesBackToTheSameValue)
     const char* const texts[] = {
         "1970-01-01 00:00:00",        "2024-02-29 23:59:59",        "2000-02-29 12:00:00.000001",
         "1969-12-31 23:59:59.500000", "0001-01-01 00:00:00",        "9999-12-31 23:59:59.999999",
-        "1900-03-01 08:30:00",
+        "1900-03-01 08:30:00",        "0000-01-01 00:00:00",        "0000-02-29 06:00:00",
     };
     for (const char* text : texts) {
         const auto value = parseDateTime(text);
@@ -42,6 +42,9 @@ TEST(DateTimeTest, CountsFromTheEpoch)
     EXPECT_EQ(parseDateTime("1970-01-02")->microseconds, 86'400'000'000LL);
     EXPECT_EQ(parseDateTime("1969-12-31 23:59:59")->microseconds, -1'000'000LL);
     EXPECT_EQ(parseDateTime("1969-12-31 23:59:59.999999")->microseconds, -1LL);
+    // Before 0000-03-01 the eras count below zero.
+    EXPECT_EQ(parseDateTime("0000-01-01")->microseconds, -719'528LL * 86'400'000'000LL);
+    EXPECT_EQ(parseDateTime("0000-03-01")->microseconds, -719'468LL * 86'400'000'000LL);
 }
 
 TEST(DateTimeTest, RejectsInvalidTexts)
@@ -68,6 +71,9 @@ TEST(DateTimeTest, RejectsInvalidTexts)
         "2024-01-01 12:00:00.1234567",
         "2024-01-01 12:00:00.12a",
         "2024-01-01 12:00:00 ",
+        "2024-01-0:", // a character just past the digits
+        "2024-01-01 0:",
+        "/024-01-01", // and just before
     };
     for (const char* text : texts)
         EXPECT_FALSE(parseDateTime(text)) << '"' << text << '"';

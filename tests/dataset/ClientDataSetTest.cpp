@@ -445,3 +445,49 @@ TEST(ClientDataSetMemoryTest, CacheHoldsAtMostPayloadPlusEightBytesPerValue)
 }
 
 } // namespace
+
+namespace {
+
+// A cell just past the last row or column is out of range, named so.
+TEST_F(ClientDataSetTest, ACellPastTheLastRowOrColumnIsOutOfRange)
+{
+    appendRows({"A1", "A2"});
+    core::Variant value;
+    dstest::expectDatabaseError([&] { cd1.GetCellValue(2, 0, value); }, "cd1: Row 2 is out of range");
+    dstest::expectDatabaseError([&] { cd1.GetCellValue(1, 2, value); }, "cd1: Column 2 is out of range");
+    cd1.GetCellValue(1, 1, value);
+    EXPECT_TRUE(value.isNull());
+}
+
+// The cache counts its rows and the values it holds for the row being edited; a
+// refused packet leaves nothing of the rows before it.
+TEST_F(ClientDataSetTest, CacheBytesCountTheEditedValuesAndNothingAfterARefusedPacket)
+{
+    appendRows({"A1"});
+    const std::size_t browsing = cd1.CacheBytes();
+    cd1.Edit();
+    cd1.FieldByName("item_no").SetValue(Variant::unicode(std::string(5000, 'x')));
+    EXPECT_GE(cd1.CacheBytes(), browsing + 4000);
+    cd1.Cancel();
+
+    cd1.EmptyDataSet();
+    for (int i = 0; i < 2000; ++i)
+        appendRows({"a row of some length to fill more than a block"});
+    EXPECT_THROW(cd1.SetData(dstest::packetOfBytes("damaged")), EDataPacketError);
+    EXPECT_LT(cd1.CacheBytes(), std::size_t(16) << 10) << "the old rows are still held";
+}
+
+// A table of one short row holds one small block, and a row larger than any block still fits.
+TEST_F(ClientDataSetTest, BlocksFitSmallTablesAndLargeRows)
+{
+    appendRows({"A1"});
+    EXPECT_LT(cd1.CacheBytes(), std::size_t(20) << 10);
+    const std::string large(3 << 20, 'L');
+    cd1.Append();
+    cd1.FieldByName("item_no").SetValue(Variant::unicode(large));
+    cd1.Post();
+    EXPECT_EQ(cd1.CellText(1, 0), large);
+    EXPECT_EQ(cd1.CellText(0, 0), "A1");
+}
+
+} // namespace

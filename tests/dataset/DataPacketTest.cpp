@@ -528,6 +528,7 @@ TEST(DataPacketTest, BoundaryValuesAreAccepted)
          0},
         {"the last field type", [](RawPacket& p) { p.columns[0].type = 7; }, 2},
         {"every known attribute", [](RawPacket& p) { p.columns[1].attributes = 3; }, 2},
+        {"a code page on a column it does not apply to", [](RawPacket& p) { p.columns[0].codePage = 12345; }, 2},
         {"Float and DateTime payloads of 8 bytes",
          [](RawPacket& p) {
              p.columns = {{"f", 4}, {"d", 6}};
@@ -710,6 +711,44 @@ TEST(DataPacketTest, RefusedPacketDoesNotSpoilTheNextOne)
     EXPECT_THROW(dataSet.SetData(dstest::packetOfBytes("garbage")), EDataPacketError);
     dataSet.SetData(dstest::packetOf(kAllTypes, kAllTypesRows));
     expectRows(dataSet, kAllTypesRows);
+}
+
+} // namespace
+
+namespace {
+
+// The writer refuses what a reader would refuse: no name, and one column too many.
+TEST(DataPacketTest, WriterTakesUpToTheMostColumnsAndNoNamelessOne)
+{
+    dstest::expectDatabaseError([] { PacketWriter({{"", FieldType::WideString}}); },
+                                "Field name '' cannot be written to a data packet");
+    std::vector<FieldDesc> columns(65535, FieldDesc{"c", FieldType::WideString});
+    EXPECT_NO_THROW(PacketWriter{columns});
+    columns.push_back(columns.front());
+    dstest::expectDatabaseError([&] { PacketWriter{columns}; }, "A data packet holds at most 65535 columns");
+}
+
+} // namespace
+
+namespace {
+
+// A row that outgrows its block mid-way moves whole to a block large enough for all of it.
+TEST(DataPacketTest, ARowLargerThanABlockLeftMovesWhole)
+{
+    const std::string first(600 << 10, 'a'), second(700 << 10, 'b');
+    PacketWriter writer({{"a", FieldType::WideString}, {"b", FieldType::WideString}});
+    writer.addText("short");
+    writer.addNull();
+    writer.endRow();
+    writer.addText(first);
+    writer.addText(second);
+    writer.endRow();
+    TClientDataSet dataSet;
+    dataSet.SetData(writer.finish());
+    ASSERT_EQ(dataSet.RecordCount(), 2u);
+    EXPECT_EQ(dataSet.CellText(0, 0), "short");
+    EXPECT_EQ(dataSet.CellText(1, 0), first);
+    EXPECT_EQ(dataSet.CellText(1, 1), second);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Joined.h"
 #include "MariaFixture.h"
 
 #include "core/DateTime.h"
@@ -88,7 +89,7 @@ TEST_F(MariaDBQuery, ServerTypesGiveColumnTypesAndSizes)
     ASSERT_EQ(query.FieldCount(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const ado::TADOField& field = query.Fields(i);
-        EXPECT_EQ(field.FieldName(), "c" + std::to_string(i));
+        EXPECT_EQ(field.FieldName(), testsupport::joined({"c", std::to_string(i)}));
         EXPECT_EQ(field.DataType(), cases[i].fieldType) << cases[i].type;
         EXPECT_EQ(field.Size(), cases[i].size) << cases[i].type;
     }

@@ -79,6 +79,7 @@ TEST(CommandLineTest, RejectionNamesTheArgumentInOneLine)
         {{"--conection=Provider=PostgreSQL;Password=secret"}, "unknown option '--conection'"},
         {{"--connection", "Password=secret", "a.mdb"}, "--connection excludes FILE"},
         {{"--connection", ""}, "--connection needs a connection string, not an empty one"},
+        {{"--connection", " \t "}, "--connection needs a connection string, not an empty one"},
         {{"--connection"}, "--connection needs a value"},
         {{"--connection", "Provider=Other;Password=secret"},
          "--connection names the provider 'Other'; it takes Provider=PostgreSQL, Provider=ODBC, Provider=MariaDB or Provider=MySQL"},

@@ -277,14 +277,87 @@ TEST_F(ItemDatabaseTest, LeftoverOfAGoneWriterIsRemovedAndOneOfALiveWriterKept)
     // This process writes one file at a time, so one with its own id is an earlier process's.
     const std::string ours = ".db1.mdb." + std::to_string(::getpid()) + ".tmp";
     const std::string otherTarget = ".db2.mdb." + std::to_string(endedProcessId()) + ".tmp";
+    // Names that only look like a leftover, around a gone writer's id.
+    const std::string goneId = std::to_string(endedProcessId());
+    const std::vector<std::string> lookalikes = {".db1.mdb." + goneId + "x.tmp", ".db1.mdb." + goneId + ".tmp.bak",
+                                                 "db1.mdb." + goneId + ".tmp", ".db1.mdb.0.tmp", ".db1.mdb..tmp"};
     for (const std::string& name : {gone, live, ours, otherTarget})
         writeFile(folder / name, "partial");
+    for (const std::string& name : lookalikes)
+        writeFile(folder / name, "mine");
 
     generateItemDatabase(file, 10);
 
     std::vector<std::string> expected = {live, otherTarget, "db1.mdb"};
+    expected.insert(expected.end(), lookalikes.begin(), lookalikes.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fileNames(folder.path()), expected);
+}
+
+// A writer of another user that is still at work is not gone, though this user may not signal it.
+TEST_F(ItemDatabaseTest, LeftoverOfAnotherUsersLiveWriterIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can write as another user";
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const std::string init = ".db1.mdb.1.tmp"; // the first process, root's, runs as long as the machine
+    writeFile(folder / init, "partial");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        try {
+            generateItemDatabase(file, 10);
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileNames(folder.path()), (std::vector<std::string>{init, "db1.mdb"}));
+}
+
+// A file made at the name while the generator wrote is kept: the written one is thrown away.
+TEST_F(ItemDatabaseTest, AFileThatAppearsWhileWritingIsKept)
+{
+    const auto appear = [&](std::size_t rows) {
+        if (rows == 10)
+            writeFile(file, "mine");
+    };
+    try {
+        generateItemDatabase(file, 10, 1, Overwrite::No, {}, appear);
+        ADD_FAILURE() << "the file that appeared was replaced";
+    } catch (const GenDbError& error) {
+        EXPECT_EQ(std::string(error.what()), "'" + file.string() + "' already exists; use --force to replace it");
+    }
+    EXPECT_EQ(readFile(file), "mine");
+    EXPECT_EQ(fileNames(folder.path()), std::vector<std::string>{"db1.mdb"});
+}
+
+// The temporary file's path is kept for an interrupt in room of PATH_MAX bytes, its end included.
+TEST_F(ItemDatabaseTest, ATemporaryPathOfPathMaxBytesIsRefusedAsTooLong)
+{
+    std::filesystem::path deep = folder.path();
+    while (deep.native().size() < PATH_MAX - 400)
+        deep /= std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    // The temporary file is ".NAME.PID.tmp" beside NAME.
+    const std::size_t around = deep.native().size() + 2 + 1 + std::to_string(::getpid()).size() + 4;
+    const std::filesystem::path target = deep / std::string(PATH_MAX - around, 'n');
+    try {
+        generateItemDatabase(target, 10);
+        ADD_FAILURE() << "written";
+    } catch (const GenDbError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("the path '", 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with(".tmp' is too long")) << message;
+        EXPECT_EQ(message.size(), std::string("the path '' is too long").size() + PATH_MAX) << message;
+    }
 }
 
 } // namespace

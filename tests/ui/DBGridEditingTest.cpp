@@ -314,3 +314,164 @@ TEST_F(GridEditing, EditingIsOffWhileDisplayUpdatesAreSuspended)
 }
 
 } // namespace
+
+namespace {
+
+using uitest::indicatorText;
+using Indicator = ui::DataSetModel::RowIndicator;
+
+class GridRowOperations : public uitest::GridWindow {
+protected:
+    void SetUp() override
+    {
+        fill(3);
+        showWithFocus();
+    }
+    void TearDown() override { EXPECT_EQ(catcher.count(), 0u) << "nothing here is asked or refused"; }
+
+    testsupport::MessageBoxCatcher catcher;
+};
+
+// A second Insert on a new row the user has not filled in keeps that one row.
+TEST_F(GridRowOperations, AnotherInsertOnAnUntouchedNewRowKeepsOneNewRow)
+{
+    press(Qt::Key_Insert);
+    press(Qt::Key_Insert);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Insert);
+    EXPECT_EQ(indicator(0), indicatorText(Indicator::Inserting));
+}
+
+// Enter in an editor opened and left as it was posts nothing, and asks nothing.
+TEST_F(GridRowOperations, EnterInAnUnchangedEditorLeavesTheRowAsItWas)
+{
+    press(Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+    EXPECT_EQ(cache.RecordCount(), 3u);
+}
+
+class GridOnNoRows : public uitest::GridWindow {
+protected:
+    void SetUp() override { showWithFocus(); }
+    testsupport::MessageBoxCatcher catcher;
+};
+
+TEST_F(GridOnNoRows, CtrlDeleteAsksNothingWithoutARow)
+{
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(catcher.count(), 0u);
+    EXPECT_EQ(cache.RecordCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+using uitest::indicatorText;
+using Indicator = ui::DataSetModel::RowIndicator;
+
+// Which keys begin, end or leave an edit, and which the grid leaves alone.
+class GridKeys : public uitest::GridWindow {
+protected:
+    void SetUp() override
+    {
+        fill(3);
+        showWithFocus();
+    }
+};
+
+TEST_F(GridKeys, TheKeypadsEnterPostsARowAsEnterDoes)
+{
+    press(Qt::Key_Insert);
+    ASSERT_EQ(cache.State(), ds::DataSetState::Insert);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+    EXPECT_EQ(cache.RecordCount(), 4u);
+}
+
+TEST_F(GridKeys, KeysWithAltOrMetaAndKeysWithoutAPrintableTextDoNotType)
+{
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_A, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                         std::pair{Qt::Key_A, Qt::KeyboardModifiers(Qt::MetaModifier)},
+                                         std::pair{Qt::Key_Backspace, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+        press(key, modifiers);
+        EXPECT_EQ(editor(), nullptr) << key << " " << int(modifiers);
+        EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+    }
+}
+
+TEST_F(GridKeys, ShiftEscapeLeavesAPendingRowAndARightDoubleClickOpensNoEditor)
+{
+    press(Qt::Key_Insert);
+    press(Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Insert);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(cache.State(), ds::DataSetState::Browse);
+
+    QTest::mouseDClick(view->viewport(), Qt::RightButton, Qt::NoModifier, centreOf(0, 0));
+    EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(GridKeys, ShiftTabInTheEditorOfTheFirstCellLeavesForThePreviousControl)
+{
+    press(Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), before->widget());
+}
+
+TEST_F(GridKeys, ShiftInsertInTheEditorIsNoNewRow)
+{
+    press(Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_NE(cache.State(), ds::DataSetState::Insert);
+}
+
+// A value the field refuses keeps the user in its editor: Insert adds no row then.
+TEST_F(GridKeys, InsertAfterARefusedValueAddsNoRowAndLeavesTheFocusInTheEditor)
+{
+    testsupport::MessageBoxCatcher catcher;
+    goTo(0, 1);
+    type("12x");
+    press(Qt::Key_Insert);
+    reactivateWindow();
+    EXPECT_EQ(catcher.count(), 1u);
+    EXPECT_EQ(model.rowCount(), 3);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(focused(), editor());
+}
+
+// What was typed in one editor does not count for the next, opened and left unchanged.
+TEST_F(GridKeys, AnEditorOpenedAfterATypedOneStoresNothingUnchanged)
+{
+    type("N1");
+    press(Qt::Key_Return);
+    ASSERT_EQ(stored("item_no"), "N1");
+    cache.Edit();
+    cache.FieldByName("item_name").Clear();
+    cache.Post();
+    goTo(0, 2);
+    press(Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(cache.FieldByName("item_name").IsNull());
+    EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+}
+
+// While the input method still composes, its text is not typed yet.
+TEST_F(GridKeys, TextAnInputMethodStillComposesStartsNoEdit)
+{
+    goTo(1, 2);
+    QInputMethodEvent composing(QString::fromUtf8("jie"), {});
+    composing.setCommitString(QString::fromUtf8("結"));
+    QApplication::sendEvent(view, &composing);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(cache.State(), ds::DataSetState::Browse);
+}
+
+} // namespace

@@ -183,3 +183,30 @@ TEST_F(GridMoves, ChineseTextIsDrawnWithACjkFontAndLongValuesElided)
 }
 
 } // namespace
+
+namespace {
+
+// Every visible row is measured, not only the sample spread over the dataset.
+class ColumnFitOverManyRows : public uitest::GridWindow {
+protected:
+    void SetUp() override
+    {
+        fill(1000);
+        showWithFocus();
+    }
+};
+
+TEST_F(ColumnFitOverManyRows, HoldsTheWidestVisibleValue)
+{
+    const QString longValue = QString(40, u'W');
+    cache.MoveTo(2); // in sight, and between the rows of the spread sample
+    cache.Edit();
+    cache.FieldByName("item_name").SetAsString(longValue.toStdString());
+    cache.Post();
+    cache.First();
+    ASSERT_LE(view->verticalHeader()->logicalIndexAt(0), 1);
+    ASSERT_GE(view->verticalHeader()->logicalIndexAt(view->viewport()->height() - 1), 3);
+    EXPECT_GE(view->sizeHintForColumn(2), view->fontMetrics().horizontalAdvance(longValue));
+}
+
+} // namespace

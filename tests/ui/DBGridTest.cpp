@@ -2,8 +2,10 @@
 #include "TestApplication.h"
 
 #include "ui/DBGrid.h"
+#include "ui/DBGridView.h"
 #include "ui/DataSetModel.h"
 #include "ui/Form.h"
+#include "ui/GridColumnFit.h"
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataPacket.h"
@@ -303,6 +305,41 @@ TEST_F(CheckedGrid, LosingTheDataSourceEmptiesTheGrid)
     EXPECT_EQ(grid->DataSource(), nullptr);
     EXPECT_EQ(model.columnCount(), 0);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Rows are a line of the grid's font high, with a margin, and no lower; each title's
+// column is as wide as its title needs, the default width at least; a fitted column
+// holds its widest value and the grid's line.
+TEST_F(CheckedGrid, RowsAndColumnsAreSizedToTheirTextsAndTitles)
+{
+    const QHeaderView* lines = grid->view()->verticalHeader();
+    const int lineHeight = QFontMetrics(grid->view()->font()).height() + 4;
+    EXPECT_EQ(lines->defaultSectionSize(), lineHeight);
+    EXPECT_EQ(lines->minimumSectionSize(), lineHeight);
+
+    cache.FieldDefs() = {{"n", FieldType::WideString, 0, 0, core::kCodePageUtf8},
+                         {"a title far longer than a column's default width", FieldType::WideString, 0, 0,
+                          core::kCodePageUtf8}};
+    cache.CreateDataSet();
+    cache.Append();
+    cache.FieldByName("n").SetAsString("a value of some length");
+    cache.Post();
+    const QHeaderView* titles = grid->view()->horizontalHeader();
+    EXPECT_EQ(titles->sectionSize(0), ui::kDefaultColumnWidth);
+    EXPECT_GT(titles->sectionSize(1), ui::kDefaultColumnWidth);
+    EXPECT_EQ(titles->sectionSize(1), titles->sectionSizeHint(1));
+
+    ui::DBGridView& view = static_cast<ui::DBGridView&>(*grid->view());
+    view.setShowGrid(true);
+    const int withLines = view.sizeHintForColumn(0);
+    view.setShowGrid(false);
+    EXPECT_EQ(withLines, view.sizeHintForColumn(0) + 1);
+    EXPECT_GT(view.sizeHintForColumn(0), view.fontMetrics().horizontalAdvance("a value of some"));
+    EXPECT_EQ(view.sizeHintForColumn(2), -1) << "a column past the last";
 }
 
 } // namespace

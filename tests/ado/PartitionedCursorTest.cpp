@@ -1,0 +1,153 @@
+// The cursor over parts read by readers of its own, with readers that make their
+// rows up: a few parts ahead of a row-by-row read and no more, every part at once
+// for a bulk read, and readers that wait for room stopped when it closes.
+#include "ado/OleException.h"
+#include "ado/PartitionedCursor.h"
+#include "ado/ValueSinks.h"
+#include "dataset/DataPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kParts = 12;
+constexpr std::size_t kRowsPerPart = 5;
+// Parts estimated this large leave room for the least number of parts ahead, three.
+constexpr std::uint64_t kEstimatedBytes = kParts * (std::uint64_t(64) << 20);
+
+// Writes rows holding part * 100 + row, and notes the furthest part it began.
+// The value of row 3 of part 1 does not read.
+class CountingReader : public ado::PartReader {
+public:
+    CountingReader(std::atomic<int>& furthest, std::atomic<int>& finished) : furthest_(furthest), finished_(finished)
+    {
+    }
+
+    void read(std::size_t part, ado::PartRows& rows) override
+    {
+        for (std::size_t row = 0; row < kRowsPerPart && rows.wanted(); ++row) {
+            char* out = rows.beginRow(16);
+            int seen = furthest_.load();
+            while (int(part) > seen && !furthest_.compare_exchange_weak(seen, int(part))) {
+            }
+            if (part == 1 && row == 3) {
+                rows.valueFailed(0, std::make_exception_ptr(ado::EOleException(ado::ErrorKind::ValueWrong, "part 1, row 3 does not read")));
+                ado::EncodedRowSink{out}.null();
+            } else {
+                ado::EncodedRowSink{out}.integer(std::int64_t(part * 100 + row));
+            }
+            rows.endRow(out);
+        }
+    }
+    void finished() noexcept override { ++finished_; }
+
+private:
+    std::atomic<int>& furthest_;
+    std::atomic<int>& finished_;
+};
+
+class PartitionedCursorTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ado::PartitionedCursor> open()
+    {
+        std::vector<std::unique_ptr<ado::PartReader>> readers;
+        for (int i = 0; i < kReaders; ++i)
+            readers.push_back(std::make_unique<CountingReader>(furthest, finished));
+        return std::make_unique<ado::PartitionedCursor>(
+            std::vector<ds::FieldDesc>{{"n", ds::FieldType::Integer, 0, 0, 0}}, kParts, kEstimatedBytes,
+            std::move(readers));
+    }
+    // Until the readers began part `part`, for at most ten seconds.
+    bool reached(int part)
+    {
+        for (int i = 0; i < 1000 && furthest.load() < part; ++i)
+            std::this_thread::sleep_for(10ms);
+        return furthest.load() >= part;
+    }
+    static std::vector<std::int64_t> expectedRows()
+    {
+        std::vector<std::int64_t> rows;
+        for (std::size_t part = 0; part < kParts; ++part)
+            for (std::size_t row = 0; row < kRowsPerPart; ++row)
+                if (part != 1 || row != 3)
+                    rows.push_back(std::int64_t(part * 100 + row));
+        return rows;
+    }
+
+    std::atomic<int> furthest{-1};
+    std::atomic<int> finished{0};
+    static constexpr int kReaders = 3;
+};
+
+TEST_F(PartitionedCursorTest, ARowByRowReadHasThreePartsReadAheadAndNoMore)
+{
+    auto cursor = open();
+    ASSERT_TRUE(reached(3)) << "the readers stopped at part " << furthest.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(furthest.load(), 3) << "read further ahead than three parts";
+
+    // Each value as it comes; the one that did not read fails where it is read, in both ways.
+    std::vector<std::int64_t> rows;
+    for (core::Variant value; !cursor->atEnd(); cursor->next()) {
+        try {
+            cursor->readValue(0, value);
+            rows.push_back(value.integerValue());
+        } catch (const ado::EOleException& error) {
+            EXPECT_STREQ(error.what(), "part 1, row 3 does not read");
+            ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
+            EXPECT_THROW(cursor->writeRow(writer), ado::EOleException);
+        }
+    }
+    EXPECT_EQ(rows, expectedRows());
+    core::Variant value;
+    EXPECT_THROW(cursor->readValue(0, value), ado::EOleException) << "there is no current row";
+}
+
+TEST_F(PartitionedCursorTest, ABulkReadTakesEveryPartInOrder)
+{
+    auto cursor = open();
+    for (int i = 0; i < int(kRowsPerPart) + 4; ++i)
+        cursor->next(); // past the value that did not read
+    ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
+    EXPECT_EQ(cursor->writeRemainingRows(writer), kParts * kRowsPerPart - kRowsPerPart - 4);
+    EXPECT_TRUE(cursor->atEnd());
+    const ds::DataPacket packet = writer.finish();
+    const ds::PacketContents contents = ds::readPacket(packet.bytes());
+    EXPECT_EQ(contents.rowCount, kParts * kRowsPerPart - kRowsPerPart - 4);
+}
+
+// A bulk read from the row whose value did not read fails with it.
+TEST_F(PartitionedCursorTest, ABulkReadFromAValueThatDidNotReadFails)
+{
+    auto cursor = open();
+    for (int i = 0; i < int(kRowsPerPart) + 3; ++i)
+        cursor->next();
+    ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
+    EXPECT_THROW(cursor->writeRemainingRows(writer), ado::EOleException);
+}
+
+// Reading all ahead ends every reader's read before it returns.
+TEST_F(PartitionedCursorTest, ReadingAllAheadEndsEveryReader)
+{
+    auto cursor = open();
+    cursor->readAllAhead();
+    EXPECT_EQ(finished.load(), kReaders);
+}
+
+// Closed while its readers wait for room, the cursor stops them and goes.
+TEST_F(PartitionedCursorTest, ClosingStopsReadersThatWaitForRoom)
+{
+    auto cursor = open();
+    ASSERT_TRUE(reached(3));
+    std::this_thread::sleep_for(20ms); // the other readers come to wait at parts 4 and 5
+    cursor.reset(); // returns only once every reader's thread has ended
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// How many readers a read in parts gets: the connection string's Readers from 1 to
+// 64, else the provider's choice from the table's size and the processors at hand.
+#include "ado/ConnectionString.h"
+#include "ado/OleException.h"
+#include "ado/ReaderCount.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+namespace {
+
+TEST(ReaderCount, ReadersIsTakenFromOneToSixtyFour)
+{
+    EXPECT_EQ(ado::readersSetting(ado::ConnectionString::parse("Readers=64")), 64u);
+    EXPECT_EQ(ado::readersSetting(ado::ConnectionString::parse("Readers=1")), 1u);
+    EXPECT_FALSE(ado::readersSetting(ado::ConnectionString::parse("Data Source=x")));
+    EXPECT_THROW(ado::readersSetting(ado::ConnectionString::parse("Readers=65")), ado::EOleException);
+}
+
+// One processor gets no readers, however large the table; more get at least two.
+TEST(ReaderCount, OneProcessorReadsWithoutReaders)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "this machine lets the test use one processor only";
+    const std::uint64_t large = std::uint64_t(1) << 30;
+    EXPECT_GE(ado::defaultReaders(large, ado::kFileReaderCost), 2u);
+    EXPECT_LE(ado::defaultReaders(large, ado::kFileReaderCost), ado::usableProcessors());
+    EXPECT_EQ(ado::defaultReaders(ado::kFileReaderCost.leastBytes, ado::kFileReaderCost), 2u) << "two at least";
+    EXPECT_EQ(ado::defaultReaders(ado::kFileReaderCost.leastBytes - 1, ado::kFileReaderCost), 0u);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t alone = ado::defaultReaders(large, ado::kFileReaderCost);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(alone, 0u);
+}
+
+} // namespace
