@@ -127,6 +127,8 @@ TEST_P(Reading, StatementsThatCannotRunFailWithTheirKind)
     EXPECT_FAILURE(failureOf([&] { open("select item_no from bas_item"); }), ado::ErrorKind::NotFound,
                    "Table 'bas_item' not found in database '" + label + "'.");
     EXPECT_FAILURE(failureOf([&] { open(""); }), ado::ErrorKind::StatementWrong, "The SQL statement is empty.");
+    EXPECT_FAILURE(failureOf([&] { open("delete from bas_item_master where item_no = 'none'"); }),
+                   ado::ErrorKind::StatementWrong, "The statement returns no rows, so it cannot be opened as a query.");
     const auto missingColumn = failureOf([&] { open("select item_9 from bas_item_master"); });
     ASSERT_TRUE(missingColumn);
     EXPECT_EQ(missingColumn->kind(), ado::ErrorKind::NotFound) << missingColumn->what();

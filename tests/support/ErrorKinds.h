@@ -28,7 +28,8 @@ inline std::optional<ado::ErrorKind> kindOfSentence(std::string_view message)
         return NotFound;
     if (has("' refused the change"))
         return ChangeRefused;
-    if (has("' cannot run the statement") || message == "The SQL statement is empty.")
+    if (has("' cannot run the statement") || message == "The SQL statement is empty."
+        || has("so it cannot be opened as a query.") || has("holds more than one statement"))
         return StatementWrong;
     return std::nullopt;
 }
