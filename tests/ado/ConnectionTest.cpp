@@ -2,6 +2,7 @@
 
 #include "MemorySearch.h"
 
+#include "ado/Provider.h"
 #include "ado/ADOCommand.h"
 #include "ado/ADOConnection.h"
 #include "ado/ADOQuery.h"
@@ -330,6 +331,34 @@ TEST_F(ConnectionTest, AnOpenConnectionLeavesNoCopyOfThePasswordInMemory)
             EXPECT_EQ(password.placesInMemory().size(), whileOpen) << "open again";
         }
         EXPECT_EQ(password.placesInMemory().size(), 0u) << "destroyed";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What each built-in provider says it can do, which callers ask instead of its name.
+TEST(BuiltInProviders, SayWhetherTheyReadInPartsInOneStateAndStream)
+{
+    struct Case {
+        const char* name;
+        bool inParts;
+        bool consistent;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"Microsoft.Jet.OLEDB.4.0", true, true, true},
+        {"PostgreSQL", true, true, true},
+        {"MariaDB", true, true, true},
+        {"mysql", true, true, true},
+        {"ODBC", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const ado::ProviderCapabilities can = ado::ProviderRegistry::builtIn().find(c.name).capabilities();
+        EXPECT_EQ(can.readsInParts, c.inParts) << c.name;
+        EXPECT_EQ(can.consistentParts, c.consistent) << c.name;
+        EXPECT_EQ(can.streams, c.streams) << c.name;
     }
 }
 
