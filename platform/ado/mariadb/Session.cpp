@@ -4,21 +4,10 @@
 #include "PartitionedRead.h"
 
 #include "ado/OleException.h"
+#include "ado/StatementText.h"
 #include "ado/odbc/ServerDialect.h"
 
 namespace ado::mariadb {
-namespace {
-
-// Checked here, since the server's message for an empty text says only that it is empty.
-std::string nonEmptyStatement(std::string_view sql)
-{
-    if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
-    return std::string(sql);
-}
-
-} // namespace
-
 std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
 {
     const std::string text = nonEmptyStatement(sql);

@@ -4,20 +4,9 @@
 #include "WideText.h"
 
 #include "ado/OleException.h"
+#include "ado/StatementText.h"
 
 namespace ado::odbc {
-namespace {
-
-// Checked here, since an empty text is a statement some drivers accept without complaint.
-std::string nonEmptyStatement(std::string_view sql)
-{
-    if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
-    return std::string(sql);
-}
-
-} // namespace
-
 std::unique_ptr<ProviderCursor> Session::openQuery(std::string_view sql)
 {
     const std::string text = nonEmptyStatement(sql);

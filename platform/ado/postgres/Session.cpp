@@ -4,19 +4,12 @@
 #include "PartitionedRead.h"
 
 #include "ado/OleException.h"
+#include "ado/StatementText.h"
 
 #include "core/NumberText.h"
 
 namespace ado::postgres {
 namespace {
-
-// Checked here, since an empty text is a statement the server accepts without complaint.
-std::string nonEmptyStatement(std::string_view sql)
-{
-    if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw EOleException(ErrorKind::StatementWrong, "The SQL statement is empty.", std::string(sql));
-    return std::string(sql);
-}
 
 // A data stream started by COPY is ended at once, so that the connection stays usable.
 [[noreturn]] void refuseCopy(ServerConnection& connection, ExecStatusType status, const std::string& sql)
