@@ -40,4 +40,22 @@ std::string dataSourceSetting(std::string_view dataSource, std::string_view key)
     return dataSource.empty() ? std::string() : iniEntry(dataSource, key, "ODBC.INI");
 }
 
+std::string dataSourceOf(const ConnectionString& settings)
+{
+    return ConnectionString::unbraced(settings.value("DSN").value_or(std::string()));
+}
+
+std::string driverFileOf(const ConnectionString& settings)
+{
+    return driverFile(ConnectionString::unbraced(settings.value("Driver").value_or(std::string())),
+                      dataSourceOf(settings));
+}
+
+bool isLibrary(std::string_view file, std::string_view library)
+{
+    const std::size_t slash = file.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    return name.substr(0, library.size()) == library;
+}
+
 } // namespace ado::odbc
