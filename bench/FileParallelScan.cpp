@@ -2,6 +2,7 @@
 
 #include "BenchError.h"
 
+#include "ado/sqlite/Handles.h"
 #include "ado/sqlite/PartitionedRead.h"
 #include "ado/sqlite/RowidRanges.h"
 #include "data/ItemQuery.h"
@@ -18,14 +19,8 @@
 namespace bench {
 namespace {
 
-struct CloseDatabase {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct Finalize {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+using Connection = ado::sqlite::DatabaseHandle;
+using Statement = ado::sqlite::StatementHandle;
 
 Connection openReader(const std::filesystem::path& database, const std::string& shownPath)
 {
@@ -58,8 +53,8 @@ void beginRead(sqlite3* db, const std::string& shownPath)
 
 std::uint32_t rootPage(sqlite3* db, const std::string& shownPath)
 {
-    const Statement statement
-        = prepare(db, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'bas_item_master'", shownPath);
+    const Statement statement = prepare(
+        db, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'bas_item_master'", shownPath);
     if (sqlite3_step(statement.get()) != SQLITE_ROW)
         throw BenchError("'" + shownPath + "' has no table bas_item_master to scan");
     return std::uint32_t(sqlite3_column_int64(statement.get(), 0));
@@ -67,8 +62,7 @@ std::uint32_t rootPage(sqlite3* db, const std::string& shownPath)
 
 } // namespace
 
-ScanResult scanItemsInParallel(const std::filesystem::path& database, const std::string& shownPath,
-                               std::size_t readers)
+ScanResult scanItemsInParallel(const std::filesystem::path& database, const std::string& shownPath, std::size_t readers)
 {
     std::vector<Connection> connections;
     for (std::size_t i = 0; i < readers; ++i) {
