@@ -3,6 +3,7 @@
 #include "BenchError.h"
 
 #include "ado/postgres/Handles.h"
+#include "ado/postgres/PartitionedRead.h"
 #include "data/ItemQuery.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ namespace {
 using ado::postgres::Request;
 using ado::postgres::ResultHandle;
 using ado::postgres::ServerConnection;
-
-// Parts of about this much, several a reader, as the provider's readers take them.
-constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
-constexpr std::uint64_t kPartsPerReader = 4;
 
 // Runs `sql` and returns its one result, which must be `expected`.
 ResultHandle runOne(ServerConnection& connection, const std::string& sql, ExecStatusType expected)
@@ -99,15 +96,16 @@ void copyOut(ServerConnection& connection, const std::string& sql, Counts& count
 ScanResult ServerParallelScan::run(std::size_t readers)
 {
     while (connections_.size() < readers)
-        connections_.push_back(
-            std::make_unique<ServerConnection>(ado::postgres::ConnectParameters(settings_)));
+        connections_.push_back(std::make_unique<ServerConnection>(ado::postgres::ConnectParameters(settings_)));
     for (std::size_t i = 0; i < readers; ++i)
         connections_[i]->readyForStatement();
 
     ServerConnection& first = *connections_.front();
     runOne(first, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", PGRES_COMMAND_OK);
-    const ResultHandle snapshot = runOne(first, "SELECT pg_export_snapshot(), pg_relation_size('bas_item_master'),"
-                                             " current_setting('block_size')::bigint", PGRES_TUPLES_OK);
+    const ResultHandle snapshot = runOne(first,
+                                         "SELECT pg_export_snapshot(), pg_relation_size('bas_item_master'),"
+                                         " current_setting('block_size')::bigint",
+                                         PGRES_TUPLES_OK);
     const std::string snapshotId = PQgetvalue(snapshot.get(), 0, 0);
     const std::uint64_t tableBytes = std::stoull(PQgetvalue(snapshot.get(), 0, 1));
     const std::uint64_t blockBytes = std::stoull(PQgetvalue(snapshot.get(), 0, 2));
@@ -116,16 +114,13 @@ ScanResult ServerParallelScan::run(std::size_t readers)
         runOne(*connections_[i], "SET TRANSACTION SNAPSHOT '" + snapshotId + "'", PGRES_COMMAND_OK);
     }
 
-    const std::uint64_t blocks = std::max<std::uint64_t>(tableBytes / blockBytes, 1);
-    const std::uint64_t parts
-        = std::min(blocks, std::max<std::uint64_t>(readers * kPartsPerReader, tableBytes / kPartBytes + 1));
+    // The provider's own ranges for as many readers, so that both read the same parts.
     std::vector<std::string> statements;
-    for (std::uint64_t part = 0; part < parts; ++part) {
-        const std::uint64_t from = blocks * part / parts;
-        const std::uint64_t to = blocks * (part + 1) / parts;
-        std::string where = " WHERE ctid >= '(" + std::to_string(from) + ",0)'";
-        if (part + 1 < parts) // the last is open, for blocks added since
-            where += " AND ctid < '(" + std::to_string(to) + ",0)'";
+    for (const ado::postgres::BlockRange& range :
+         ado::postgres::partRanges(tableBytes / std::max<std::uint64_t>(blockBytes, 1), tableBytes, readers)) {
+        std::string where = " WHERE ctid >= '(" + std::to_string(range.first) + ",0)'";
+        if (range.end != ado::postgres::kNoBlock)
+            where += " AND ctid < '(" + std::to_string(range.end) + ",0)'";
         statements.push_back("COPY (" + std::string(data::kItemQuery) + where + ") TO STDOUT (FORMAT binary)");
     }
 

@@ -18,8 +18,6 @@ namespace {
 constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
 constexpr std::size_t kPartsPerReader = 4;
 constexpr std::size_t kMaxParts = 4096;
-// Past the last block a table can have.
-constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 
 // Snapshot names are hexadecimal numbers and dashes; anything else is not put into a statement.
 bool isSnapshotName(const std::string& name)
@@ -27,20 +25,6 @@ bool isSnapshotName(const std::string& name)
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-';
     });
-}
-
-std::vector<BlockRange> blockRanges(std::uint64_t blocks, std::size_t parts)
-{
-    parts = std::size_t(std::clamp<std::uint64_t>(parts, 1, std::max<std::uint64_t>(blocks, 1)));
-    std::vector<BlockRange> ranges;
-    std::uint64_t first = 0;
-    for (std::size_t part = 1; part < parts; ++part) {
-        const std::uint64_t end = blocks * part / parts;
-        ranges.push_back({first, end});
-        first = end;
-    }
-    ranges.push_back({first, kNoBlock}); // and blocks added since the table was looked at
-    return ranges;
 }
 
 // The connection kept from the last read in parts, else a new one, in the transaction
@@ -60,6 +44,22 @@ std::unique_ptr<ServerConnection> inSnapshotTransaction(KeptConnection& kept, co
 }
 
 } // namespace
+
+std::vector<BlockRange> partRanges(std::uint64_t blocks, std::uint64_t bytes, std::size_t readers)
+{
+    std::size_t parts
+        = std::min<std::size_t>(std::max<std::uint64_t>(readers * kPartsPerReader, bytes / kPartBytes + 1), kMaxParts);
+    parts = std::size_t(std::clamp<std::uint64_t>(parts, 1, std::max<std::uint64_t>(blocks, 1)));
+    std::vector<BlockRange> ranges;
+    std::uint64_t first = 0;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::uint64_t end = blocks * part / parts;
+        ranges.push_back({first, end});
+        first = end;
+    }
+    ranges.push_back({first, kNoBlock}); // and blocks added since the table was looked at
+    return ranges;
+}
 
 std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
                                             const std::string& sql, const PGresult* described,
@@ -99,10 +99,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     } catch (const EOleException&) {
         return nullptr; // the session reads it, and reports what is wrong
     }
-    shared->ranges
-        = blockRanges(read->blocks,
-                      std::min<std::size_t>(
-                          std::max<std::uint64_t>(wanted * kPartsPerReader, read->bytes / kPartBytes + 1), kMaxParts));
+    shared->ranges = partRanges(read->blocks, read->bytes, wanted);
     const std::size_t parts = shared->ranges.size();
 
     std::vector<std::unique_ptr<PartReader>> partReaders;

@@ -6,15 +6,12 @@
 #include "ado/SqlTail.h"
 #include "core/AsciiCase.h"
 
-#include <limits>
 
 namespace ado::postgres {
 namespace {
 
 // TID range scans came with PostgreSQL 14.
 constexpr int kFirstServerWithTidRanges = 140000;
-// Past the last block a table can have.
-constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 
 // A name as the server reads it: unquoted names fold to lower case.
 std::string asServerReadsIt(const std::string& name, bool quoted)

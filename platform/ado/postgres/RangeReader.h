@@ -8,6 +8,7 @@
 #include "ado/ValueSinks.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct BlockRange {
     std::uint64_t first;
     std::uint64_t end;
 };
+// Past the last block a table can have: the end of a range open for blocks added since.
+inline constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 
 // Reads parts of a plain read, each a range of the table's blocks, over a
 // connection of its own in a REPEATABLE READ transaction under the snapshot the
@@ -28,7 +31,7 @@ struct BlockRange {
 class RangeReader final : public PartReader {
 public:
     struct Shared {
-        std::string sql;      // the program's statement
+        std::string sql; // the program's statement
         std::string rangeSql; // the same over a range of blocks
         std::vector<BlockRange> ranges;
         ResultColumns columns;
