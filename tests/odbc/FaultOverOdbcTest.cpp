@@ -1,3 +1,4 @@
+#include "BusyServer.h"
 #include "MariaPause.h"
 #include "OdbcFixture.h"
 #include "ServerPause.h"
@@ -7,6 +8,8 @@
 #include "gendb/ItemGenerator.h"
 
 #include <csignal>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -227,6 +230,16 @@ protected:
     }
     std::string label() const { return server.folder().string() + ":5432/" + database.name(); }
     std::string lost() const { return "The connection to the database '" + label() + "' was lost."; }
+    // Ends at once a session that a lost connection left at work, and waits until it is gone.
+    void endSession(int pid)
+    {
+        const std::string number = std::to_string(pid);
+        database.direct().exec("select pg_terminate_backend(" + number + ")");
+        for (int i = 0;
+             i < 500 && database.direct().scalar("select count(*) from pg_stat_activity where pid = " + number) != "0";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 
     pgtest::PrivateServer server;
     pgtest::ServerDatabase database{server};
@@ -304,6 +317,59 @@ TEST_F(PostgresFault, ASessionAtWorkIsWaitedForButOneWhoseProcessStoppedIsLost)
     ::kill(backend, SIGCONT);
     pgtest::endPauses(database.direct());
     EXPECT_EQ(rowsRead(), kItems) << "the next statement connects again";
+    EXPECT_EQ(database.itemRows(), before);
+}
+
+// Every session writes to the log, so its growth says nothing of a stopped one: while another
+// session commits all the time, a stopped process is lost at its bound, mid-read and mid-change,
+// and a read at work past one more bound, whether the role may have the server read its
+// process table or not.
+TEST_F(PostgresFault, AStoppedProcessIsLostWhileAnotherSessionWrites)
+{
+    database.direct().exec("create role plain login password '" + server.password() + "'");
+    const pgtest::Rows before = database.itemRows();
+    for (const std::string user : {"itemload", "plain"}) {
+        SCOPED_TRACE(user);
+        connection.Close();
+        connection.SetConnectionString("Provider=ODBC;Driver={PostgreSQL Unicode};Servername="
+                                       + server.folder().string() + ";Port=5432;Database=" + database.name()
+                                       + ";UID=" + user + ";PWD=" + server.password()
+                                       + ";Network Timeout=1;Connect Timeout=1");
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(change ? "change" : "read");
+            query.SQL().Clear();
+            query.SQL().Add("select pg_backend_pid()");
+            query.Open();
+            const pid_t backend = pid_t(query.Fields(0).Value().integerValue());
+            query.Close();
+            if (change)
+                pgtest::pauseUpdatesAt(database.direct(), itemNo(kItems / 2));
+            else
+                pgtest::pauseQueriesAt(database.direct(), itemNo(kItems / 2));
+            database.direct().exec("grant all on all tables in schema public to plain");
+            auto stopping = pgtest::stopProcessWhenPaused(server, database.name(), backend);
+            // Ended before the process goes on, which may hold what the writer waits for.
+            auto other = std::make_unique<pgtest::OtherSessionWrites>(server, database.name());
+            EXPECT_EQ(errorOf([&] { change ? void(command.Execute()) : void(rowsRead()); }), lost());
+            EXPECT_TRUE(other->writing()) << "lost only once the other session stopped writing";
+            EXPECT_EQ(stopping.get(), 0);
+            ::kill(backend, SIGCONT);
+            other.reset();
+            endSession(backend);
+            database.direct().exec(change ? "drop trigger pause on bas_item_master; drop function pause_row()"
+                                          : "drop view bas_item_master; alter table items rename to bas_item_master");
+        }
+        // A read the server is at work on, with nothing to send, gets one more bound.
+        EXPECT_EQ(rowsRead("select pg_sleep(1.5)"), 1u);
+        {
+            const pgtest::OtherSessionWrites other(server, database.name());
+            EXPECT_EQ(errorOf([&] { rowsRead("select pg_sleep(4)"); }), lost());
+            EXPECT_TRUE(other.writing());
+        }
+        endSession(std::stoi(database.direct().scalar(
+            "select coalesce(max(pid), 0) from pg_stat_activity where position('pg_sleep(4)' in query) > 0"
+            " and pid <> pg_backend_pid()")));
+    }
     EXPECT_EQ(database.itemRows(), before);
 }
 

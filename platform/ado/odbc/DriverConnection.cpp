@@ -187,7 +187,9 @@ std::string DriverConnection::activityQuery()
     const FirstText session = firstText(sql);
     if (!session.value || session.value->empty() || session.value->find_first_not_of("0123456789") != std::string::npos)
         return {};
-    return dialect_->activityQuery(*session.value);
+    const std::string_view processes = dialect_->processTableQuery();
+    const bool readsProcesses = !processes.empty() && firstText(std::string(processes)).value == "yes";
+    return dialect_->activityQuery(*session.value, readsProcesses);
 }
 
 SilenceWatch DriverConnection::silenceWatch()

@@ -52,7 +52,18 @@ std::string_view ServerDialect::sessionQuery() const
     return "";
 }
 
-std::string ServerDialect::activityQuery(std::string_view session) const
+std::string_view ServerDialect::processTableQuery() const
+{
+    // The right to run the function is checked before any of a statement runs, so it is
+    // asked apart; to_regprocedure keeps the question from failing on a server without it.
+    if (family_ == ServerFamily::PostgreSql)
+        return "SELECT CASE WHEN coalesce(has_function_privilege(to_regprocedure("
+               "'pg_read_file(text,bigint,bigint,boolean)'), 'execute'), false) AND EXISTS (SELECT FROM pg_roles r"
+               " WHERE r.rolname = 'pg_read_server_files' AND pg_has_role(r.oid, 'member')) THEN 'yes' ELSE 'no' END";
+    return "";
+}
+
+std::string ServerDialect::activityQuery(std::string_view session, bool readsProcesses) const
 {
     // Waits on the client are the states of a server reading or writing its socket, for
     // bytes that the silent connection does not carry; any other state is the server's work.
@@ -63,7 +74,16 @@ std::string ServerDialect::activityQuery(std::string_view session) const
             + " AND COMMAND IN ('Query', 'Execute')"
               " AND COALESCE(STATE, '') NOT IN ('Reading from net', 'Writing to net', 'Sending to client')";
     case ServerFamily::PostgreSql:
-        return "SELECT pg_current_wal_insert_lsn()::text FROM pg_stat_activity WHERE pid = " + number
+        // The log that every session writes says nothing of this one; its own server process
+        // does, where the role may have the server read the process table. A change whose
+        // process is at work moves the mark; a read, a stopped process, or one that cannot be
+        // seen keeps it, and so gets one more bound.
+        return std::string(readsProcesses ? "SELECT CASE WHEN backend_xid IS NULL THEN 'listed'"
+                                            " WHEN coalesce(substring(pg_read_file('/proc/' || pid || '/stat', 0, 1024,"
+                                            " true) FROM '\\) (.)[^)]*$'), 'T') IN ('T', 't', 'Z', 'X') THEN 'listed'"
+                                            " ELSE clock_timestamp()::text END"
+                                          : "SELECT 'listed'")
+            + " FROM pg_stat_activity WHERE pid = " + number
             + " AND state = 'active' AND wait_event_type IS DISTINCT FROM 'Client'";
     case ServerFamily::SQLite:
     case ServerFamily::Unknown: break;

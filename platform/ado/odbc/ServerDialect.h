@@ -31,13 +31,15 @@ public:
     // A statement giving the session's number as the server's list of sessions knows
     // it; empty for a server whose list the provider cannot read.
     std::string_view sessionQuery() const;
+    // A statement giving 'yes' where the session's role may have the server read its
+    // process table, which activityQuery() then asks; empty where it never does.
+    std::string_view processTableQuery() const;
     // A statement giving one row while the session `session` (a number sessionQuery()
     // gave) is running a statement and does not wait on its client, none otherwise.
     // Its one value marks the server's progress where activityShowsProgress().
-    std::string activityQuery(std::string_view session) const;
-    // Whether the mark moves while the server works: PostgreSQL's write-ahead log
-    // position, since a server process of PostgreSQL stopped alone still lists as
-    // running. A MySQL session is a thread of the one server process, which a stop
+    std::string activityQuery(std::string_view session, bool readsProcesses = false) const;
+    // Whether the mark moves only while the server works: PostgreSQL's, since a server
+    // process of PostgreSQL stopped alone still lists as running. A MySQL session is a thread of the one server process, which a stop
     // freezes whole, so that the asking itself goes unanswered.
     bool activityShowsProgress() const { return family_ == ServerFamily::PostgreSql; }
 
