@@ -76,7 +76,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
 
     auto shared = std::make_shared<RangeReader::Shared>();
     shared->sql = sql;
-    shared->rangeSql = read->rangeSql;
+    shared->select = read->select;
     shared->columns = describeColumns(described);
     std::string snapshot;
     std::unique_ptr<ServerConnection> exporter;
