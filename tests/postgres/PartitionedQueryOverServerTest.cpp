@@ -85,6 +85,59 @@ TEST_F(PartitionedQueryOverServer, ATableOfTextsReadInPartsKeepsItsNullsApartFro
     EXPECT_TRUE(values[4].isNull()) << "row 3";
 }
 
+// Texts that COPY's text format escapes or could mistake arrive as the text protocol gives them.
+TEST_F(PartitionedQueryOverServer, TextsWithTabsNewlinesAndBackslashesReadInPartsAsOneReaderReadsThem)
+{
+    database.direct().exec(
+        "create table e(id integer, a text, b varchar(50));"
+        "insert into e select i,"
+        " case i % 9 when 0 then E'tab\\there' when 1 then E'new\\nline' when 2 then E'back\\\\slash'"
+        "  when 3 then E'carriage\\rreturn' when 4 then '\\N' when 5 then '' when 6 then null"
+        "  when 7 then E'\\U0001F600 \\x01\\x1f\\x7f' else repeat(E'\\u00e9\\t', 4000) end,"
+        " case when i % 2 = 0 then E'\\\\N\\n' end from generate_series(1, 20000) i");
+    constexpr const char* kEscapes = "select id, a, b from e";
+    EXPECT_EQ(openQuery(kEscapes)->Readers(), 4u);
+    EXPECT_EQ(packetOf(kEscapes), packetOf("select id, a, b from e where true"));
+    const std::vector<Variant> values = valuesOf(kEscapes);
+    ASSERT_EQ(values.size(), 60000u);
+    const auto a = [&](int id) { return values[std::size_t(id - 1) * 3 + 1]; };
+    EXPECT_EQ(a(9), Variant::unicode("tab\there"));
+    EXPECT_EQ(a(1), Variant::unicode("new\nline"));
+    EXPECT_EQ(a(2), Variant::unicode("back\\slash"));
+    EXPECT_EQ(a(3), Variant::unicode("carriage\rreturn"));
+    EXPECT_EQ(a(4), Variant::unicode("\\N"));
+    EXPECT_EQ(a(5), Variant::unicode(""));
+    EXPECT_TRUE(a(6).isNull());
+    EXPECT_EQ(a(7), Variant::unicode("\xF0\x9F\x98\x80 \x01\x1f\x7f"));
+    std::string long_;
+    for (int i = 0; i < 4000; ++i)
+        long_ += "\xC3\xA9\t";
+    EXPECT_EQ(a(8), Variant::unicode(long_));
+    EXPECT_EQ(values[1 * 3 + 2], Variant::unicode("\\N\n")) << "row 2";
+    EXPECT_TRUE(values[0 * 3 + 2].isNull()) << "row 1";
+}
+
+// A reader's server process ended mid-read: the read fails where its part begins to
+// fail, as the session's connection lost.
+TEST_F(PartitionedQueryOverServer, AReaderEndedByTheServerMidReadLosesItsConnection)
+{
+    createMixedTable();
+    auto opened = openQuery(kWholeTable);
+    ASSERT_EQ(opened->Readers(), 4u);
+    database.direct().scalar("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '"
+                             + database.name() + "' and pid <> pg_backend_pid() and backend_type = 'client backend'"
+                             " and query like 'COPY (%'");
+    int rows = 0;
+    const std::string message = errorOf([&] {
+        for (; !opened->Eof(); opened->Next(), ++rows)
+            opened->FieldByName("note").Value();
+    });
+    EXPECT_EQ(message, "The connection to the database '" + label() + "' was lost.");
+    EXPECT_LT(rows, 20000);
+    opened.reset();
+    EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader)) << "the next read connects again";
+}
+
 // A table just written, of wide declared columns, whose statistics the server has not
 // gathered: the server would rather scan all of it than its whole range of blocks.
 TEST_F(PartitionedQueryOverServer, ATableWhoseStatisticsAreNotYetGatheredIsReadInParts)
