@@ -41,7 +41,7 @@ const SplitCase kSplitCases[] = {
     {"tab newline and carriage return inside", "a\\tb\tc\\nd\\r\te\\r\\n\n", {"a\tb", "c\nd\r", "e\r\n"}},
     {"the other control escapes", "\\b\t\\f\t\\v\n", {"\b", "\f", "\v"}},
     {"octal and hex as COPY FROM reads them", "\\101\\0612\t\\x41\\x4\\xg\t\\7\n", {"A12", "A\x04xg", "\x07"}},
-    {"a backslash before any other character", "\\a\\\"\t\\N1\t\\\t\n", {"a\"", "N1", "\t"}},
+    {"a backslash before any other character", "\\a\\\"\t\\N1\tx\\N\\\t\n", {"a\"", "N1", "xN\t"}},
     {"four byte UTF-8 and a long value", "\xF0\x9F\x98\x80\t" + std::string(70000, 'w') + "\tz\n",
      {"\xF0\x9F\x98\x80", std::string(70000, 'w'), "z"}},
     // Refused: no values but a whole row of as many as the columns.
@@ -51,6 +51,7 @@ const SplitCase kSplitCases[] = {
     {"a second row", "a\tb\tc\nd\te\tf\n", {}},
     {"a newline inside a value with escapes", "a\tb\\t\nc\tz\n", {}},
     {"a backslash at the row's end", "a\tb\tc\\\n", {}},
+    {"a backslash at the row's end before its last value", "a\\\n", {}},
     {"an empty row", "", {}},
 };
 

@@ -117,6 +117,34 @@ TEST_F(PartitionedQueryOverServer, TextsWithTabsNewlinesAndBackslashesReadInPart
     EXPECT_TRUE(values[0 * 3 + 2].isNull()) << "row 1";
 }
 
+// A reader's statement cancelled mid-read fails as one reader's would, after the rows before it.
+TEST_F(PartitionedQueryOverServer, AReadersStatementCancelledMidReadFailsTheRead)
+{
+    // More than the readers may read ahead of the cursor (32 MB), in parts larger than a socket holds:
+    // a reader held back holds its server mid-copy. Values short enough to stay in the table's blocks.
+    database.direct().exec("create table f(id integer, pad text);"
+                           "insert into f select i, repeat(md5(i::text), 56) from generate_series(1, 45000) i");
+    auto opened = openQuery("select id, pad from f");
+    ASSERT_EQ(opened->Readers(), 4u);
+    // Once every reader is held back, each of their servers waits to send, for good.
+    const std::string copying = "from pg_stat_activity where datname = '" + database.name()
+                                + "' and state = 'active' and query like 'COPY (%'";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (database.direct().scalar("select count(*) filter (where wait_event is distinct from 'ClientWrite') "
+                                    + copying)
+               != "0"
+           && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_NE(database.direct().scalar("select count(pg_cancel_backend(pid)) " + copying), "0");
+    int rows = 0;
+    const std::string message = errorOf([&] {
+        for (; !opened->Eof(); opened->Next(), ++rows)
+            opened->FieldByName("pad").Value();
+    });
+    EXPECT_EQ(message, "The database '" + label() + "' cannot run the statement: canceling statement due to user request.");
+    EXPECT_LT(rows, 45000);
+}
+
 // A reader's server process ended mid-read: the read fails where its part begins to
 // fail, as the session's connection lost.
 TEST_F(PartitionedQueryOverServer, AReaderEndedByTheServerMidReadLosesItsConnection)
@@ -217,7 +245,11 @@ TEST_F(PartitionedQueryOverServer, AValueThatDoesNotConvertFailsWhereOneReaderFa
     for (; !single->Eof(); single->Next(), parts->Next(), ++rows) {
         if (single->FieldByName("id").AsString() == "15000") {
             EXPECT_EQ(errorOf([&] { parts->FieldByName("made").Value(); }), message);
-            EXPECT_EQ(parts->FieldByName("name").Value(), single->FieldByName("name").Value());
+            for (std::size_t c = 0; c < single->FieldCount(); ++c) {
+                if (single->Fields(c).FieldName() != "made") {
+                    EXPECT_EQ(parts->Fields(c).Value(), single->Fields(c).Value()) << "column " << c;
+                }
+            }
             continue;
         }
         for (std::size_t c = 0; c < single->FieldCount(); ++c)

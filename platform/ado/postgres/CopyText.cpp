@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ado::postgres {
 namespace {
 
@@ -15,6 +19,26 @@ constexpr std::array<bool, 256> kStopsPlainText = [] {
     stops[std::size_t('\\')] = true;
     return stops;
 }();
+
+// Where the next tab, newline or backslash is in [at, end), else end.
+const char* nextStop(const char* at, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, newline)),
+                                           _mm_cmpeq_epi8(bytes, backslash));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return at + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (at < end && !kStopsPlainText[static_cast<unsigned char>(*at)])
+        ++at;
+    return at;
+}
 
 int octalDigit(char c)
 {
@@ -81,8 +105,7 @@ bool CopyTextRow::split(std::string_view row)
             ++at; // the tab
         }
         const char* const start = at;
-        while (at < end && !kStopsPlainText[static_cast<unsigned char>(*at)])
-            ++at;
+        at = nextStop(at, end);
         if (at == end || *at == '\t') {
             values_[column] = RowText::of({start, std::size_t(at - start)});
             bytes_ += std::size_t(at - start);
@@ -98,13 +121,13 @@ bool CopyTextRow::split(std::string_view row)
         char* const first = out;
         out = std::copy(start, at, out);
         while (at < end && *at != '\t') {
-            const char c = *at++;
-            if (c == '\n')
+            const char* const run = at;
+            at = nextStop(at, end);
+            out = std::copy(run, at, out);
+            if (at == end || *at == '\t')
+                break;
+            if (*at++ == '\n')
                 return false;
-            if (c != '\\') {
-                *out++ = c;
-                continue;
-            }
             if (at == end)
                 return false; // a backslash before the row's end escapes nothing
             *out++ = unescaped(at, end);
