@@ -19,12 +19,8 @@ Values split(CopyTextRow& row, std::string_view copied)
     Values values;
     if (!row.split(copied))
         return values;
-    std::size_t bytes = 0;
-    for (const ado::RowText& value : row.values()) {
+    for (const ado::RowText& value : row.values())
         values.push_back(value.null ? std::nullopt : std::optional<std::string>(value.text));
-        bytes += value.text.size();
-    }
-    EXPECT_EQ(row.bytes(), bytes);
     return values;
 }
 

@@ -66,8 +66,16 @@ TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
     createMixedTable();
     EXPECT_EQ(openQuery(kWholeTable)->Readers(), 4u);
     EXPECT_EQ(openQuery(kOneReader)->Readers(), 1u);
-    EXPECT_EQ(packetOf(kWholeTable), packetOf(kOneReader));
-    EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader));
+    const std::string packet = packetOf(kOneReader);
+    const std::vector<Variant> values = valuesOf(kOneReader);
+    EXPECT_EQ(packetOf(kWholeTable), packet);
+    EXPECT_EQ(valuesOf(kWholeTable), values);
+    // A sole reader reads the parts its own way.
+    connection.Close();
+    connection.SetConnectionString(database.connectionString() + ";Readers=1");
+    EXPECT_EQ(openQuery(kWholeTable)->Readers(), 1u);
+    EXPECT_EQ(packetOf(kWholeTable), packet);
+    EXPECT_EQ(valuesOf(kWholeTable), values);
 }
 
 TEST_F(PartitionedQueryOverServer, ATableOfTextsReadInPartsKeepsItsNullsApartFromItsEmptyTexts)

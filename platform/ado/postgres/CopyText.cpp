@@ -97,7 +97,6 @@ bool CopyTextRow::split(std::string_view row)
     // Unescaped values are never longer than the row, so the buffer never moves under a view into it.
     unescaped_.resize(row.size());
     char* out = unescaped_.data();
-    bytes_ = 0;
     for (std::size_t column = 0; column < values_.size(); ++column) {
         if (column > 0) {
             if (at == end)
@@ -108,7 +107,6 @@ bool CopyTextRow::split(std::string_view row)
         at = nextStop(at, end);
         if (at == end || *at == '\t') {
             values_[column] = RowText::of({start, std::size_t(at - start)});
-            bytes_ += std::size_t(at - start);
             continue;
         }
         if (*at == '\n')
@@ -133,7 +131,6 @@ bool CopyTextRow::split(std::string_view row)
             *out++ = unescaped(at, end);
         }
         values_[column] = RowText::of({first, std::size_t(out - first)});
-        bytes_ += std::size_t(out - first);
     }
     return at == end;
 }

@@ -23,13 +23,10 @@ public:
 
     // Each a view into the row or, where the value had escapes, into a buffer of its own.
     std::span<const RowText> values() const { return values_; }
-    // The values' bytes together.
-    std::size_t bytes() const { return bytes_; }
 
 private:
     std::vector<RowText> values_;
     std::string unescaped_;
-    std::size_t bytes_ = 0;
 };
 
 } // namespace ado::postgres

@@ -101,6 +101,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     }
     shared->ranges = partRanges(read->blocks, read->bytes, wanted);
     const std::size_t parts = shared->ranges.size();
+    shared->byCopy = std::min(wanted, parts) > 1;
 
     std::vector<std::unique_ptr<PartReader>> partReaders;
     partReaders.push_back(std::make_unique<RangeReader>(std::move(exporter), shared, kept));

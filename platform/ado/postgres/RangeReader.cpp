@@ -28,7 +28,7 @@ using CopiedRow = std::unique_ptr<char, CopiedRowFreer>;
 RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared,
                          std::shared_ptr<KeptConnection> kept)
     : connection_(std::move(connection)), shared_(std::move(shared)), kept_(std::move(kept)),
-      row_(shared_->columns.columns.size())
+      copiedRow_(shared_->columns.columns.size()), values_(shared_->columns.columns.size())
 {
     const std::vector<ServerType>& types = shared_->columns.serverTypes;
     allText_ = std::all_of(types.begin(), types.end(), [](ServerType type) { return type == ServerType::Text; });
@@ -74,6 +74,52 @@ bool RangeReader::begin() noexcept
 
 void RangeReader::read(std::size_t part, PartRows& rows)
 {
+    if (shared_->byCopy)
+        copyPart(part, rows);
+    else
+        streamPart(part, rows);
+}
+
+void RangeReader::streamPart(std::size_t part, PartRows& rows)
+{
+    ServerConnection& connection = *connection_;
+    const BlockRange& range = shared_->ranges.at(part);
+    const std::string first = blockTid(range.first);
+    const std::string end = blockTid(range.end);
+    const char* values[] = {first.c_str(), end.c_str()};
+    const std::string& sql = shared_->sql;
+    connection.send(Request::Query, sql, [&](PGconn* c) {
+        return PQsendQueryPrepared(c, kRangeStatement, 2, values, nullptr, nullptr, 0) && PQsetSingleRowMode(c);
+    });
+    for (;;) {
+        if (!rows.wanted()) {
+            connection.abandon(); // reading on would take every row; the server ends the statement with the connection
+            return;
+        }
+        const ResultHandle result = connection.nextResult(sql);
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            // Each value's place and length asked of libpq once.
+            const PGresult* row = result.get();
+            for (std::size_t i = 0; i < values_.size(); ++i) {
+                const int column = int(i);
+                values_[i] = PQgetisnull(row, 0, column)
+                    ? RowText{}
+                    : RowText::of({PQgetvalue(row, 0, column), std::size_t(PQgetlength(row, 0, column))});
+            }
+            writeRow(values_, rows);
+            continue;
+        }
+        if (status != PGRES_TUPLES_OK)
+            connection.fail(result.get(), Request::Query, sql);
+        while (connection.nextResult(sql)) {
+        }
+        return;
+    }
+}
+
+void RangeReader::copyPart(std::size_t part, PartRows& rows)
+{
     ServerConnection& connection = *connection_;
     const BlockRange& range = shared_->ranges.at(part);
     const std::string copy = copyOfBlocks(shared_->select, range.first, range.end);
@@ -85,22 +131,18 @@ void RangeReader::read(std::size_t part, PartRows& rows)
     const ResultHandle started = connection.nextResult(sql);
     if (PQresultStatus(started.get()) != PGRES_COPY_OUT)
         connection.fail(started.get(), Request::Query, sql);
-    copyRows(connection, rows);
-}
-
-void RangeReader::copyRows(ServerConnection& connection, PartRows& rows)
-{
-    const std::string& sql = shared_->sql;
     for (;;) {
         if (!rows.wanted()) {
-            connection.abandon(); // reading on would take every row; the server ends the statement with the connection
+            connection.abandon();
             return;
         }
         char* data = nullptr;
         const int got = PQgetCopyData(connection.handle(), &data, 1);
         if (got > 0) {
             const CopiedRow copied(data);
-            writeRow({data, std::size_t(got)}, rows);
+            if (!copiedRow_.split({data, std::size_t(got)}))
+                failCopy(connection);
+            writeRow(copiedRow_.values(), rows);
         } else if (got == 0) {
             // A connection that broke while rows were awaited leaves libpq waiting for more.
             if (PQstatus(connection.handle()) == CONNECTION_BAD)
@@ -119,13 +161,13 @@ void RangeReader::copyRows(ServerConnection& connection, PartRows& rows)
     }
 }
 
-void RangeReader::writeRow(std::string_view copied, PartRows& rows)
+void RangeReader::writeRow(std::span<const RowText> values, PartRows& rows)
 {
-    if (!row_.split(copied))
-        failCopy(*connection_);
-    const std::span<const RowText> values = row_.values();
+    std::size_t bytes = 0;
+    for (const RowText& value : values)
+        bytes += value.text.size() + ds::rowcodec::kMaxVarint;
     // A converted value takes at most as many bytes as a length does; a decoded bytea fewer than its text.
-    char* out = rows.beginRow(row_.bytes() + values.size() * ds::rowcodec::kMaxVarint);
+    char* out = rows.beginRow(bytes);
     if (allText_) {
         rows.endRow(ado::putTexts(out, values));
         return;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,19 @@ inline constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint32_t>::ma
 
 // Reads parts of a plain read, each a range of the table's blocks, over a
 // connection of its own in a REPEATABLE READ transaction under the snapshot the
-// first reader exported, so that every reader sees the same rows. A part comes
-// as COPY's text of its rows, which holds the texts the text protocol gives
-// without a result of libpq's for each row. Errors name the statement as the
-// program gave it.
+// first reader exported, so that every reader sees the same rows. Where there
+// are several readers, a part comes as COPY's text of its rows, the texts the
+// text protocol gives without a result of libpq's for each row, which the
+// server makes at about 1.3 times the cost of its rows: readers that share the
+// processors with their servers, and keep up with them, take less of them in
+// all. A sole reader is as fast as its server, whose rows it takes one at a
+// time (libpq's single-row mode). Errors name the statement as the program gave it.
 class RangeReader final : public PartReader {
 public:
     struct Shared {
         std::string sql; // the program's statement
         std::string select; // the same up to the table's name
+        bool byCopy = false; // several readers
         std::vector<BlockRange> ranges;
         ResultColumns columns;
     };
@@ -53,12 +58,13 @@ public:
 
     // Begins on `connection` the kind of transaction every reader reads in.
     static void beginReadTransaction(ServerConnection& connection);
-    // Prepares the range statement on a connection in the snapshot's transaction, to describe it.
+    // Prepares the range statement on a connection in the snapshot's transaction.
     static void prepareRange(ServerConnection& connection, const std::string& rangeSql);
 
 private:
-    void copyRows(ServerConnection& connection, PartRows& rows);
-    void writeRow(std::string_view copied, PartRows& rows);
+    void streamPart(std::size_t part, PartRows& rows);
+    void copyPart(std::size_t part, PartRows& rows);
+    void writeRow(std::span<const RowText> values, PartRows& rows);
     [[noreturn]] void failCopy(ServerConnection& connection);
 
     std::unique_ptr<ServerConnection> connection_;
@@ -68,7 +74,8 @@ private:
     std::shared_ptr<KeptConnection> kept_; // the first reader's, where its connection goes once the read is over
     std::string bytes_; // a decoded bytea
     bool allText_ = false; // every column is read as text: rows go the fast way
-    CopyTextRow row_; // the row being written
+    CopyTextRow copiedRow_; // the row being written, as copied
+    std::vector<RowText> values_; // the row being written, as streamed
 };
 
 } // namespace ado::postgres
