@@ -4,6 +4,7 @@
 #include "dataset/DataSetProvider.h"
 
 #include <atomic>
+#include <sched.h>
 #include <chrono>
 #include <map>
 #include <set>
@@ -16,9 +17,27 @@ using pgtest::errorOf;
 
 // A plain read of a table read over ranges of its blocks by several connections
 // under one snapshot must give exactly what one connection gives.
+// Its four readers fill the processors the test may run on (pinned to four, as
+// under taskset), so that they read their parts as copies.
 class PartitionedQueryOverServer : public pgtest::ProviderFixture {
 protected:
-    PartitionedQueryOverServer() { connection.SetConnectionString(database.connectionString() + ";Readers=4"); }
+    PartitionedQueryOverServer()
+    {
+        connection.SetConnectionString(database.connectionString() + ";Readers=4");
+        ::sched_getaffinity(0, sizeof processors_, &processors_);
+        cpu_set_t four;
+        CPU_ZERO(&four);
+        for (int cpu = 0, pinned = 0; cpu < CPU_SETSIZE && pinned < 4; ++cpu) {
+            if (CPU_ISSET(cpu, &processors_)) {
+                CPU_SET(cpu, &four);
+                ++pinned;
+            }
+        }
+        ::sched_setaffinity(0, sizeof four, &four);
+    }
+    ~PartitionedQueryOverServer() override { unpin(); }
+    // Back on every processor: four readers take their parts' rows one at a time.
+    void unpin() { ::sched_setaffinity(0, sizeof processors_, &processors_); }
 
     std::unique_ptr<ado::TADOQuery> openQuery(std::string_view sql)
     {
@@ -44,6 +63,8 @@ protected:
                 values.push_back(opened->Fields(c).Value());
         return values;
     }
+    cpu_set_t processors_;
+
     // Rows of many blocks, of every kind the provider reads, with nulls.
     void createMixedTable()
     {
@@ -70,7 +91,13 @@ TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
     const std::vector<Variant> values = valuesOf(kOneReader);
     EXPECT_EQ(packetOf(kWholeTable), packet);
     EXPECT_EQ(valuesOf(kWholeTable), values);
-    // A sole reader reads the parts its own way.
+    // Readers that leave processors free, and a sole reader, take their parts' rows one at a time.
+    if (std::thread::hardware_concurrency() > 4) {
+        unpin();
+        EXPECT_EQ(openQuery(kWholeTable)->Readers(), 4u);
+        EXPECT_EQ(packetOf(kWholeTable), packet);
+        EXPECT_EQ(valuesOf(kWholeTable), values);
+    }
     connection.Close();
     connection.SetConnectionString(database.connectionString() + ";Readers=1");
     EXPECT_EQ(openQuery(kWholeTable)->Readers(), 1u);

@@ -63,6 +63,8 @@ bool RangeReader::begin() noexcept
         connection_ = std::make_unique<ServerConnection>(*parameters_);
         beginReadTransaction(*connection_);
         runStatement(*connection_, "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'");
+        if (!shared_->byCopy)
+            prepareRange(*connection_, shared_->rangeSql);
         return true;
     } catch (...) {
         // The snapshot is gone once every part was read (its exporter has ended), or the

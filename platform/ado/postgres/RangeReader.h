@@ -28,19 +28,18 @@ inline constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint32_t>::ma
 
 // Reads parts of a plain read, each a range of the table's blocks, over a
 // connection of its own in a REPEATABLE READ transaction under the snapshot the
-// first reader exported, so that every reader sees the same rows. Where there
-// are several readers, a part comes as COPY's text of its rows, the texts the
-// text protocol gives without a result of libpq's for each row, which the
-// server makes at about 1.3 times the cost of its rows: readers that share the
-// processors with their servers, and keep up with them, take less of them in
-// all. A sole reader is as fast as its server, whose rows it takes one at a
-// time (libpq's single-row mode). Errors name the statement as the program gave it.
+// first reader exported, so that every reader sees the same rows. A part comes
+// as the prepared range statement's rows, one at a time (libpq's single-row
+// mode), or, where the readers fill the processors, as COPY's text of its rows:
+// the texts the text protocol gives, without a result of libpq's for each row.
+// Errors name the statement as the program gave it.
 class RangeReader final : public PartReader {
 public:
     struct Shared {
         std::string sql; // the program's statement
         std::string select; // the same up to the table's name
-        bool byCopy = false; // several readers
+        std::string rangeSql; // the same over a range of blocks
+        bool byCopy = false; // each part as COPY's text of its rows
         std::vector<BlockRange> ranges;
         ResultColumns columns;
     };
@@ -49,7 +48,8 @@ public:
     // and has the range statement prepared. Once done, it leaves its connection to `kept`.
     RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared,
                 std::shared_ptr<KeptConnection> kept);
-    // A reader that connects and takes up `snapshot` on its own thread.
+    // A reader that connects, takes up `snapshot` and prepares the range statement (to
+    // stream its parts) on its own thread.
     RangeReader(ConnectParameters parameters, std::string snapshot, std::shared_ptr<const Shared> shared);
 
     bool begin() noexcept override;
