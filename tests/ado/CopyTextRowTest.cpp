@@ -35,6 +35,7 @@ const SplitCase kSplitCases[] = {
     {"a null apart from an empty text", "\\N\t\t\\N\n", {std::nullopt, "", std::nullopt}},
     {"the two characters backslash N", "\\\\N\tx\\\\N\t\\\\\n", {"\\N", "x\\N", "\\"}},
     {"tab newline and carriage return inside", "a\\tb\tc\\nd\\r\te\\r\\n\n", {"a\tb", "c\nd\r", "e\r\n"}},
+    {"backslash N after other text is N", "x\\N\ty\\N\\N\tz\\N\n", {"xN", "yNN", "zN"}},
     {"the other control escapes", "\\b\t\\f\t\\v\n", {"\b", "\f", "\v"}},
     {"octal and hex as COPY FROM reads them", "\\101\\0612\t\\x41\\x4\\xg\t\\7\n", {"A12", "A\x04xg", "\x07"}},
     {"a backslash before any other character", "\\a\\\"\t\\N1\tx\\N\\\t\n", {"a\"", "N1", "xN\t"}},

@@ -1,10 +1,10 @@
+#include "ProcessorPin.h"
 #include "ProviderFixture.h"
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 
 #include <atomic>
-#include <sched.h>
 #include <chrono>
 #include <map>
 #include <set>
@@ -17,27 +17,11 @@ using pgtest::errorOf;
 
 // A plain read of a table read over ranges of its blocks by several connections
 // under one snapshot must give exactly what one connection gives.
-// Its four readers fill the processors the test may run on (pinned to four, as
-// under taskset), so that they read their parts as copies.
+// Its four readers fill the processors the test may run on (pinned to four), so
+// that they copy their parts.
 class PartitionedQueryOverServer : public pgtest::ProviderFixture {
 protected:
-    PartitionedQueryOverServer()
-    {
-        connection.SetConnectionString(database.connectionString() + ";Readers=4");
-        ::sched_getaffinity(0, sizeof processors_, &processors_);
-        cpu_set_t four;
-        CPU_ZERO(&four);
-        for (int cpu = 0, pinned = 0; cpu < CPU_SETSIZE && pinned < 4; ++cpu) {
-            if (CPU_ISSET(cpu, &processors_)) {
-                CPU_SET(cpu, &four);
-                ++pinned;
-            }
-        }
-        ::sched_setaffinity(0, sizeof four, &four);
-    }
-    ~PartitionedQueryOverServer() override { unpin(); }
-    // Back on every processor: four readers take their parts' rows one at a time.
-    void unpin() { ::sched_setaffinity(0, sizeof processors_, &processors_); }
+    PartitionedQueryOverServer() { connection.SetConnectionString(database.connectionString() + ";Readers=4"); }
 
     std::unique_ptr<ado::TADOQuery> openQuery(std::string_view sql)
     {
@@ -63,7 +47,7 @@ protected:
                 values.push_back(opened->Fields(c).Value());
         return values;
     }
-    cpu_set_t processors_;
+    pgtest::ProcessorPin pin{4};
 
     // Rows of many blocks, of every kind the provider reads, with nulls.
     void createMixedTable()
@@ -93,7 +77,7 @@ TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
     EXPECT_EQ(valuesOf(kWholeTable), values);
     // Readers that leave processors free, and a sole reader, take their parts' rows one at a time.
     if (std::thread::hardware_concurrency() > 4) {
-        unpin();
+        pin.lift();
         EXPECT_EQ(openQuery(kWholeTable)->Readers(), 4u);
         EXPECT_EQ(packetOf(kWholeTable), packet);
         EXPECT_EQ(valuesOf(kWholeTable), values);
