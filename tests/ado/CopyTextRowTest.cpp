@@ -39,7 +39,8 @@ const SplitCase kSplitCases[] = {
     {"the other control escapes", "\\b\t\\f\t\\v\n", {"\b", "\f", "\v"}},
     {"octal and hex as COPY FROM reads them", "\\101\\0612\t\\x41\\x4\\xg\t\\7\n", {"A12", "A\x04xg", "\x07"}},
     {"a backslash before any other character", "\\a\\\"\t\\N1\tx\\N\\\t\n", {"a\"", "N1", "xN\t"}},
-    {"four byte UTF-8 and a long value", "\xF0\x9F\x98\x80\t" + std::string(70000, 'w') + "\tz\n",
+    {"four byte UTF-8 and a long value",
+     "\xF0\x9F\x98\x80\t" + std::string(70000, 'w') + "\tz\n",
      {"\xF0\x9F\x98\x80", std::string(70000, 'w'), "z"}},
     // Refused: no values but a whole row of as many as the columns.
     {"too few values", "a\tb\n", {}},

@@ -147,12 +147,12 @@ TEST_F(PartitionedQueryOverServer, AReadersStatementCancelledMidReadFailsTheRead
     ASSERT_EQ(opened->Readers(), 4u);
     // Once every reader is held back, each of their servers waits to send, for good.
     const std::string copying = "from pg_stat_activity where datname = '" + database.name()
-                                + "' and state = 'active' and query like 'COPY (%'";
+        + "' and state = 'active' and query like 'COPY (%'";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (database.direct().scalar("select count(*) filter (where wait_event is distinct from 'ClientWrite') "
-                                    + copying)
-               != "0"
-           && std::chrono::steady_clock::now() < deadline) {
+    while (
+        database.direct().scalar("select count(*) filter (where wait_event is distinct from 'ClientWrite') " + copying)
+            != "0"
+        && std::chrono::steady_clock::now() < deadline) {
     }
     ASSERT_NE(database.direct().scalar("select count(pg_cancel_backend(pid)) " + copying), "0");
     int rows = 0;
@@ -160,7 +160,8 @@ TEST_F(PartitionedQueryOverServer, AReadersStatementCancelledMidReadFailsTheRead
         for (; !opened->Eof(); opened->Next(), ++rows)
             opened->FieldByName("pad").Value();
     });
-    EXPECT_EQ(message, "The database '" + label() + "' cannot run the statement: canceling statement due to user request.");
+    EXPECT_EQ(message,
+              "The database '" + label() + "' cannot run the statement: canceling statement due to user request.");
     EXPECT_LT(rows, 45000);
 }
 
@@ -172,8 +173,9 @@ TEST_F(PartitionedQueryOverServer, AReaderEndedByTheServerMidReadLosesItsConnect
     auto opened = openQuery(kWholeTable);
     ASSERT_EQ(opened->Readers(), 4u);
     database.direct().scalar("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '"
-                             + database.name() + "' and pid <> pg_backend_pid() and backend_type = 'client backend'"
-                             " and query like 'COPY (%'");
+                             + database.name()
+                             + "' and pid <> pg_backend_pid() and backend_type = 'client backend'"
+                               " and query like 'COPY (%'");
     int rows = 0;
     const std::string message = errorOf([&] {
         for (; !opened->Eof(); opened->Next(), ++rows)
@@ -311,7 +313,7 @@ TEST_F(PartitionedQueryOverServer, AReadersConnectionIsKeptForTheNextRead)
     createMixedTable();
     const std::string session = valuesOf("select pg_backend_pid()").at(0).toUnicode();
     const std::string others = "from pg_stat_activity where datname = '" + database.name()
-                               + "' and pid <> pg_backend_pid() and pid <> " + session;
+        + "' and pid <> pg_backend_pid() and pid <> " + session;
     // The server processes of the readers' connections, one or `none`, once those of
     // connections closed are gone (the server notes it a moment later).
     const auto readers = [&](bool none = false) {
@@ -374,8 +376,8 @@ TEST_F(PartitionedQueryOverServer, EveryLoadReadsOneCommittedStateWhileAnotherSe
             for (; !opened->Eof(); opened->Next(), ++rows)
                 ++generations[opened->FieldByName("gen").AsString()];
             ASSERT_EQ(rows, 20000);
-            ASSERT_EQ(generations.size(), 1u) << "load " << i << " mixes generations "
-                                              << generations.begin()->first << " and " << generations.rbegin()->first;
+            ASSERT_EQ(generations.size(), 1u) << "load " << i << " mixes generations " << generations.begin()->first
+                                              << " and " << generations.rbegin()->first;
             seen.insert(generations.begin()->first);
         }
     } catch (...) {

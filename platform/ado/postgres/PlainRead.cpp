@@ -6,7 +6,6 @@
 #include "ado/SqlTail.h"
 #include "core/AsciiCase.h"
 
-
 namespace ado::postgres {
 namespace {
 

@@ -27,8 +27,11 @@ using CopiedRow = std::unique_ptr<char, CopiedRowFreer>;
 
 RangeReader::RangeReader(std::unique_ptr<ServerConnection> connection, std::shared_ptr<const Shared> shared,
                          std::shared_ptr<KeptConnection> kept)
-    : connection_(std::move(connection)), shared_(std::move(shared)), kept_(std::move(kept)),
-      copiedRow_(shared_->columns.columns.size()), values_(shared_->columns.columns.size())
+    : connection_(std::move(connection)),
+      shared_(std::move(shared)),
+      kept_(std::move(kept)),
+      copiedRow_(shared_->columns.columns.size()),
+      values_(shared_->columns.columns.size())
 {
     const std::vector<ServerType>& types = shared_->columns.serverTypes;
     allText_ = std::all_of(types.begin(), types.end(), [](ServerType type) { return type == ServerType::Text; });
