@@ -1,3 +1,4 @@
+#include "ProcessorPin.h"
 #include "ProviderFixture.h"
 
 #include "dataset/ClientDataSet.h"
@@ -16,6 +17,8 @@ using pgtest::errorOf;
 
 // A plain read of a table read over ranges of its blocks by several connections
 // under one snapshot must give exactly what one connection gives.
+// Its four readers fill the processors the test may run on (pinned to four), so
+// that they copy their parts.
 class PartitionedQueryOverServer : public pgtest::ProviderFixture {
 protected:
     PartitionedQueryOverServer() { connection.SetConnectionString(database.connectionString() + ";Readers=4"); }
@@ -44,6 +47,8 @@ protected:
                 values.push_back(opened->Fields(c).Value());
         return values;
     }
+    pgtest::ProcessorPin pin{4};
+
     // Rows of many blocks, of every kind the provider reads, with nulls.
     void createMixedTable()
     {
@@ -66,8 +71,22 @@ TEST_F(PartitionedQueryOverServer, PartsGiveWhatOneReaderGivesInBothLoads)
     createMixedTable();
     EXPECT_EQ(openQuery(kWholeTable)->Readers(), 4u);
     EXPECT_EQ(openQuery(kOneReader)->Readers(), 1u);
-    EXPECT_EQ(packetOf(kWholeTable), packetOf(kOneReader));
-    EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader));
+    const std::string packet = packetOf(kOneReader);
+    const std::vector<Variant> values = valuesOf(kOneReader);
+    EXPECT_EQ(packetOf(kWholeTable), packet);
+    EXPECT_EQ(valuesOf(kWholeTable), values);
+    // Readers that leave processors free, and a sole reader, take their parts' rows one at a time.
+    if (std::thread::hardware_concurrency() > 4) {
+        pin.lift();
+        EXPECT_EQ(openQuery(kWholeTable)->Readers(), 4u);
+        EXPECT_EQ(packetOf(kWholeTable), packet);
+        EXPECT_EQ(valuesOf(kWholeTable), values);
+    }
+    connection.Close();
+    connection.SetConnectionString(database.connectionString() + ";Readers=1");
+    EXPECT_EQ(openQuery(kWholeTable)->Readers(), 1u);
+    EXPECT_EQ(packetOf(kWholeTable), packet);
+    EXPECT_EQ(valuesOf(kWholeTable), values);
 }
 
 TEST_F(PartitionedQueryOverServer, ATableOfTextsReadInPartsKeepsItsNullsApartFromItsEmptyTexts)
@@ -83,6 +102,89 @@ TEST_F(PartitionedQueryOverServer, ATableOfTextsReadInPartsKeepsItsNullsApartFro
     EXPECT_EQ(values[0], Variant::unicode("")) << "row 1";
     EXPECT_EQ(values[2], Variant::unicode("v2")) << "row 2";
     EXPECT_TRUE(values[4].isNull()) << "row 3";
+}
+
+// Texts that COPY's text format escapes or could mistake arrive as the text protocol gives them.
+TEST_F(PartitionedQueryOverServer, TextsWithTabsNewlinesAndBackslashesReadInPartsAsOneReaderReadsThem)
+{
+    database.direct().exec(
+        "create table e(id integer, a text, b varchar(50));"
+        "insert into e select i,"
+        " case i % 9 when 0 then E'tab\\there' when 1 then E'new\\nline' when 2 then E'back\\\\slash'"
+        "  when 3 then E'carriage\\rreturn' when 4 then '\\N' when 5 then '' when 6 then null"
+        "  when 7 then E'\\U0001F600 \\x01\\x1f\\x7f' else repeat(E'\\u00e9\\t', 4000) end,"
+        " case when i % 2 = 0 then E'\\\\N\\n' end from generate_series(1, 20000) i");
+    constexpr const char* kEscapes = "select id, a, b from e";
+    EXPECT_EQ(openQuery(kEscapes)->Readers(), 4u);
+    EXPECT_EQ(packetOf(kEscapes), packetOf("select id, a, b from e where true"));
+    const std::vector<Variant> values = valuesOf(kEscapes);
+    ASSERT_EQ(values.size(), 60000u);
+    const auto a = [&](int id) { return values[std::size_t(id - 1) * 3 + 1]; };
+    EXPECT_EQ(a(9), Variant::unicode("tab\there"));
+    EXPECT_EQ(a(1), Variant::unicode("new\nline"));
+    EXPECT_EQ(a(2), Variant::unicode("back\\slash"));
+    EXPECT_EQ(a(3), Variant::unicode("carriage\rreturn"));
+    EXPECT_EQ(a(4), Variant::unicode("\\N"));
+    EXPECT_EQ(a(5), Variant::unicode(""));
+    EXPECT_TRUE(a(6).isNull());
+    EXPECT_EQ(a(7), Variant::unicode("\xF0\x9F\x98\x80 \x01\x1f\x7f"));
+    std::string long_;
+    for (int i = 0; i < 4000; ++i)
+        long_ += "\xC3\xA9\t";
+    EXPECT_EQ(a(8), Variant::unicode(long_));
+    EXPECT_EQ(values[1 * 3 + 2], Variant::unicode("\\N\n")) << "row 2";
+    EXPECT_TRUE(values[0 * 3 + 2].isNull()) << "row 1";
+}
+
+// A reader's statement cancelled mid-read fails as one reader's would, after the rows before it.
+TEST_F(PartitionedQueryOverServer, AReadersStatementCancelledMidReadFailsTheRead)
+{
+    // More than the readers may read ahead of the cursor (32 MB), in parts larger than a socket holds:
+    // a reader held back holds its server mid-copy. Values short enough to stay in the table's blocks.
+    database.direct().exec("create table f(id integer, pad text);"
+                           "insert into f select i, repeat(md5(i::text), 56) from generate_series(1, 45000) i");
+    auto opened = openQuery("select id, pad from f");
+    ASSERT_EQ(opened->Readers(), 4u);
+    // Once every reader is held back, each of their servers waits to send, for good.
+    const std::string copying = "from pg_stat_activity where datname = '" + database.name()
+        + "' and state = 'active' and query like 'COPY (%'";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (
+        database.direct().scalar("select count(*) filter (where wait_event is distinct from 'ClientWrite') " + copying)
+            != "0"
+        && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_NE(database.direct().scalar("select count(pg_cancel_backend(pid)) " + copying), "0");
+    int rows = 0;
+    const std::string message = errorOf([&] {
+        for (; !opened->Eof(); opened->Next(), ++rows)
+            opened->FieldByName("pad").Value();
+    });
+    EXPECT_EQ(message,
+              "The database '" + label() + "' cannot run the statement: canceling statement due to user request.");
+    EXPECT_LT(rows, 45000);
+}
+
+// A reader's server process ended mid-read: the read fails where its part begins to
+// fail, as the session's connection lost.
+TEST_F(PartitionedQueryOverServer, AReaderEndedByTheServerMidReadLosesItsConnection)
+{
+    createMixedTable();
+    auto opened = openQuery(kWholeTable);
+    ASSERT_EQ(opened->Readers(), 4u);
+    database.direct().scalar("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '"
+                             + database.name()
+                             + "' and pid <> pg_backend_pid() and backend_type = 'client backend'"
+                               " and query like 'COPY (%'");
+    int rows = 0;
+    const std::string message = errorOf([&] {
+        for (; !opened->Eof(); opened->Next(), ++rows)
+            opened->FieldByName("note").Value();
+    });
+    EXPECT_EQ(message, "The connection to the database '" + label() + "' was lost.");
+    EXPECT_LT(rows, 20000);
+    opened.reset();
+    EXPECT_EQ(valuesOf(kWholeTable), valuesOf(kOneReader)) << "the next read connects again";
 }
 
 // A table just written, of wide declared columns, whose statistics the server has not
@@ -164,7 +266,11 @@ TEST_F(PartitionedQueryOverServer, AValueThatDoesNotConvertFailsWhereOneReaderFa
     for (; !single->Eof(); single->Next(), parts->Next(), ++rows) {
         if (single->FieldByName("id").AsString() == "15000") {
             EXPECT_EQ(errorOf([&] { parts->FieldByName("made").Value(); }), message);
-            EXPECT_EQ(parts->FieldByName("name").Value(), single->FieldByName("name").Value());
+            for (std::size_t c = 0; c < single->FieldCount(); ++c) {
+                if (single->Fields(c).FieldName() != "made") {
+                    EXPECT_EQ(parts->Fields(c).Value(), single->Fields(c).Value()) << "column " << c;
+                }
+            }
             continue;
         }
         for (std::size_t c = 0; c < single->FieldCount(); ++c)
@@ -207,7 +313,7 @@ TEST_F(PartitionedQueryOverServer, AReadersConnectionIsKeptForTheNextRead)
     createMixedTable();
     const std::string session = valuesOf("select pg_backend_pid()").at(0).toUnicode();
     const std::string others = "from pg_stat_activity where datname = '" + database.name()
-                               + "' and pid <> pg_backend_pid() and pid <> " + session;
+        + "' and pid <> pg_backend_pid() and pid <> " + session;
     // The server processes of the readers' connections, one or `none`, once those of
     // connections closed are gone (the server notes it a moment later).
     const auto readers = [&](bool none = false) {
@@ -270,8 +376,8 @@ TEST_F(PartitionedQueryOverServer, EveryLoadReadsOneCommittedStateWhileAnotherSe
             for (; !opened->Eof(); opened->Next(), ++rows)
                 ++generations[opened->FieldByName("gen").AsString()];
             ASSERT_EQ(rows, 20000);
-            ASSERT_EQ(generations.size(), 1u) << "load " << i << " mixes generations "
-                                              << generations.begin()->first << " and " << generations.rbegin()->first;
+            ASSERT_EQ(generations.size(), 1u) << "load " << i << " mixes generations " << generations.begin()->first
+                                              << " and " << generations.rbegin()->first;
             seen.insert(generations.begin()->first);
         }
     } catch (...) {

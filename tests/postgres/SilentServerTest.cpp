@@ -7,6 +7,7 @@
 #include "BusyServer.h"
 #include "CaseName.h"
 #include "IsolatedNetwork.h"
+#include "ProcessorPin.h"
 #include "ProviderFixture.h"
 #include "ServerPause.h"
 #include "TcpRelay.h"
@@ -15,6 +16,7 @@
 #include "gendb/ItemGenerator.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -344,8 +346,14 @@ INSTANTIATE_TEST_SUITE_P(Roles, SleepingStatement,
 // network is still cut: readers in their transaction (holding a snapshot and a lock on the
 // table) or sending rows, the session's idle connection. The test's own connection comes
 // through the server's socket, which the cut does not touch.
-TEST(CutNetwork, TheServerEndsTheSessionsOfALoadWhoseNetworkWasCut)
+// Streamed by readers that leave processors free, and copied by readers pinned to as many.
+class CutNetwork : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CutNetwork, TheServerEndsTheSessionsOfALoadWhoseNetworkWasCut)
 {
+    std::optional<pgtest::ProcessorPin> pin;
+    if (GetParam())
+        pin.emplace(4);
     std::string why;
     const auto network = pgtest::IsolatedNetwork::enter(why);
     if (!network)
@@ -406,5 +414,8 @@ TEST(CutNetwork, TheServerEndsTheSessionsOfALoadWhoseNetworkWasCut)
     query.Close();
     connection.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, CutNetwork, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Copying" : "Streaming"); });
 
 } // namespace

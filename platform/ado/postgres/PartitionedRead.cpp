@@ -19,6 +19,15 @@ constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
 constexpr std::size_t kPartsPerReader = 4;
 constexpr std::size_t kMaxParts = 4096;
 
+// The server makes COPY's rows at about 1.3 times the cost of its result rows, and a
+// reader takes them in about half the processor time: copying pays where the
+// readers fill the processors the process may run on, and their time is the bound.
+// Fewer readers keep up with their servers, whose rows they take one at a time.
+bool readsByCopy(std::size_t readers)
+{
+    return readers > 1 && readers >= usableProcessors();
+}
+
 // Snapshot names are hexadecimal numbers and dashes; anything else is not put into a statement.
 bool isSnapshotName(const std::string& name)
 {
@@ -76,6 +85,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
 
     auto shared = std::make_shared<RangeReader::Shared>();
     shared->sql = sql;
+    shared->select = read->select;
     shared->rangeSql = read->rangeSql;
     shared->columns = describeColumns(described);
     std::string snapshot;
@@ -101,6 +111,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     }
     shared->ranges = partRanges(read->blocks, read->bytes, wanted);
     const std::size_t parts = shared->ranges.size();
+    shared->byCopy = readsByCopy(std::min(wanted, parts));
 
     std::vector<std::unique_ptr<PartReader>> partReaders;
     partReaders.push_back(std::make_unique<RangeReader>(std::move(exporter), shared, kept));

@@ -6,7 +6,6 @@
 #include "ado/SqlTail.h"
 #include "core/AsciiCase.h"
 
-
 namespace ado::postgres {
 namespace {
 
@@ -39,6 +38,12 @@ bool planIsOnly(const std::string& plan, std::string_view nodeType)
 std::string blockTid(std::uint64_t block)
 {
     return std::string("(").append(std::to_string(block)).append(",0)");
+}
+
+std::string copyOfBlocks(const std::string& select, std::uint64_t first, std::uint64_t end)
+{
+    return "COPY (" + select + " WHERE ctid >= '" + blockTid(first) + "'::tid AND ctid < '" + blockTid(end)
+        + "'::tid) TO STDOUT";
 }
 
 std::optional<PlainRead> plainRead(ServerConnection& session, const std::string& sql, const PGresult* described,
@@ -79,7 +84,8 @@ std::optional<PlainRead> plainRead(ServerConnection& session, const std::string&
         PlainRead read;
         read.bytes = std::stoull(value(3));
         read.blocks = read.bytes / std::max<std::uint64_t>(std::stoull(value(4)), 1);
-        read.rangeSql = sql.substr(0, tail->end) + " WHERE ctid >= $1::tid AND ctid < $2::tid";
+        read.select = sql.substr(0, tail->end);
+        read.rangeSql = read.select + " WHERE ctid >= $1::tid AND ctid < $2::tid";
         return read;
     } catch (const EOleException&) {
         return std::nullopt; // read the usual way, which reports what is wrong

@@ -12,6 +12,7 @@ namespace ado::postgres {
 // sequential scan of the table's blocks in order, so reading it over
 // consecutive ranges of blocks gives the same rows in the same order.
 struct PlainRead {
+    std::string select;      // the statement up to the table's name, without what follows it
     std::string rangeSql;    // the same statement for the rows of blocks $1 up to, not including, $2 (tids)
     std::uint64_t blocks = 0; // the table's blocks when it was looked at
     std::uint64_t bytes = 0;
@@ -36,5 +37,10 @@ bool scansRange(ServerConnection& connection, const PlainRead& read);
 
 // A block as the first tid of it, for the range statement: "(12,0)".
 std::string blockTid(std::uint64_t block);
+
+// The plain read's `select` over blocks `first` up to, not including, `end`, as a
+// COPY of its rows in the text format. `select` is one whole statement that the
+// server read with a condition added, so the parentheses close where they open.
+std::string copyOfBlocks(const std::string& select, std::uint64_t first, std::uint64_t end);
 
 } // namespace ado::postgres

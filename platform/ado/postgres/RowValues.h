@@ -2,6 +2,7 @@
 #include "ColumnType.h"
 #include "ValueText.h"
 
+#include "ado/ValueSinks.h"
 #include "dataset/FieldType.h"
 
 #include <libpq-fe.h>
@@ -11,34 +12,44 @@
 
 namespace ado::postgres {
 
-// One column of the one row in `row` (a result of single-row mode), converted to
-// the column's kind and handed to `sink`: a variant for reading by field, a
-// packet for the provider. A decoded bytea lives in `bytes`. Errors name `sql`.
+// One value in the server's text form (null or a text), converted to its column's
+// kind and handed to `sink`: a variant for reading by field, a packet for the
+// provider. A decoded bytea lives in `bytes`. Errors name `sql`.
+template <class Sink>
+void readValue(RowText value, ServerType type, const std::string& name, const std::string& sql, std::string& bytes,
+               Sink& sink)
+{
+    if (value.null) {
+        sink.null();
+        return;
+    }
+    if (type == ServerType::Text) {
+        sink.text(value.text);
+        return;
+    }
+    const ValueText text(value.text, name, sql);
+    switch (type) {
+    case ServerType::Integer: sink.integer(text.integer()); break;
+    case ServerType::Float: sink.floating(text.floating()); break;
+    case ServerType::Boolean: sink.boolean(text.boolean()); break;
+    case ServerType::Bytes: sink.bytes(text.bytes(bytes)); break;
+    case ServerType::Date:
+    case ServerType::Time:
+    case ServerType::Timestamp:
+    case ServerType::TimestampWithZone: sink.dateTime(text.dateTime(type)); break;
+    case ServerType::Text: break; // read above
+    }
+}
+
+// The value of column `index` of the one row in `row` (a result of single-row mode), as readValue().
 template <class Sink>
 void readColumn(const PGresult* row, int index, ServerType type, const std::string& name, const std::string& sql,
                 std::string& bytes, Sink& sink)
 {
-    if (PQgetisnull(row, 0, index)) {
-        sink.null();
-        return;
-    }
-    const std::string_view text(PQgetvalue(row, 0, index), std::size_t(PQgetlength(row, 0, index)));
-    if (type == ServerType::Text) {
-        sink.text(text);
-        return;
-    }
-    const ValueText value(text, name, sql);
-    switch (type) {
-    case ServerType::Integer: sink.integer(value.integer()); break;
-    case ServerType::Float: sink.floating(value.floating()); break;
-    case ServerType::Boolean: sink.boolean(value.boolean()); break;
-    case ServerType::Bytes: sink.bytes(value.bytes(bytes)); break;
-    case ServerType::Date:
-    case ServerType::Time:
-    case ServerType::Timestamp:
-    case ServerType::TimestampWithZone: sink.dateTime(value.dateTime(type)); break;
-    case ServerType::Text: break; // read above
-    }
+    const RowText value = PQgetisnull(row, 0, index)
+        ? RowText{}
+        : RowText::of({PQgetvalue(row, 0, index), std::size_t(PQgetlength(row, 0, index))});
+    readValue(value, type, name, sql, bytes, sink);
 }
 
 // The columns of a result (or a described statement), and the server type each is read as.
