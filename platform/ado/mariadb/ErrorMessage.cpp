@@ -53,6 +53,7 @@ Failure connectMessage(const ServerError& error, const std::string& named, std::
     case CR_SERVER_GONE_ERROR:
     case CR_SERVER_LOST:
     case CR_SERVER_LOST_EXTENDED: return {Unreachable, named + " cannot be reached: no server answers at that address."};
+    case CR_SSL_CONNECTION_ERROR: return {Unreachable, named + " cannot be reached over TLS: " + reasonOf(error.message) + "."};
     default: return {Unreachable, named + " refused the connection: " + reasonOf(error.message) + "."};
     }
 }
