@@ -7,7 +7,8 @@
 namespace bench {
 
 MariaScan::MariaScan(const ado::ConnectionString& settings)
-    : connection_(std::make_unique<ado::mariadb::ServerConnection>(ado::mariadb::ConnectParameters(settings)))
+    : connection_(std::make_unique<ado::mariadb::ServerConnection>(ado::mariadb::ConnectParameters(settings))),
+      parallel_(settings)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "ItemScan.h"
+#include "MariaParallelScan.h"
 
 #include "ado/ConnectionString.h"
 #include "ado/mariadb/ServerConnection.h"
@@ -24,9 +25,11 @@ public:
     std::string mode() const override { return "mysql_use_result"; }
     std::optional<std::string> serverName() const override;
     std::optional<std::string> serverVersion() const override;
+    std::optional<ScanResult> runInParallel(std::size_t readers) override { return parallel_.run(readers); }
 
 private:
     std::unique_ptr<ado::mariadb::ServerConnection> connection_;
+    MariaParallelScan parallel_;
 };
 
 } // namespace bench

@@ -226,7 +226,7 @@ std::string givenDatabases(const BenchReport& report)
                     [](const DatabaseResult& r) { return !r.parallelScan.values.empty(); }))
         lines += "parallel scan (pscan): the same read by the loads' readers at once, over the ranges the loads"
                  " read, under one snapshot\n  (a file: a connection a reader over rowid ranges; PostgreSQL: binary"
-                 " COPY over block ranges), nothing kept\n";
+                 " COPY over block ranges;\n  MariaDB and MySQL: mysql_use_result over primary-key ranges), nothing kept\n";
     return lines;
 }
 

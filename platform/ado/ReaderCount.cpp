@@ -40,11 +40,12 @@ std::size_t usableProcessors()
 
 std::size_t defaultReaders(std::uint64_t bytes, const ReaderCost& cost)
 {
-    if (bytes < cost.leastBytes || usableProcessors() < 2)
+    const std::size_t most = std::max(usableProcessors(), cost.leastReaders);
+    if (bytes < cost.leastBytes || most < 2)
         return 0;
     // One reader alone does a single read's work and starts besides: at least two.
     const std::uint64_t paying = std::max<std::uint64_t>(bytes / cost.bytesPerReader, 2);
-    return std::size_t(std::min<std::uint64_t>({paying, usableProcessors(), kMaxReaders}));
+    return std::size_t(std::min<std::uint64_t>({paying, most, kMaxReaders}));
 }
 
 } // namespace ado

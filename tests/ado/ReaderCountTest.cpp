@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sched.h>
 
 namespace {
@@ -18,7 +20,8 @@ TEST(ReaderCount, ReadersIsTakenFromOneToSixtyFour)
     EXPECT_THROW(ado::readersSetting(ado::ConnectionString::parse("Readers=65")), ado::EOleException);
 }
 
-// One processor gets no readers, however large the table; more get at least two.
+// One processor gets no readers, however large the table, unless a server does the
+// readers' work; more get at least two.
 TEST(ReaderCount, OneProcessorReadsWithoutReaders)
 {
     cpu_set_t all;
@@ -40,8 +43,17 @@ TEST(ReaderCount, OneProcessorReadsWithoutReaders)
         }
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     const std::size_t alone = ado::defaultReaders(large, ado::kFileReaderCost);
+    constexpr ado::ReaderCost streamed{ado::kServerReaderCost.leastBytes, ado::kServerReaderCost.bytesPerReader, 4};
+    const std::size_t streaming = ado::defaultReaders(large, streamed);
+    const std::size_t streamingFew = ado::defaultReaders(streamed.leastBytes, streamed);
+    const std::size_t streamingSmall = ado::defaultReaders(streamed.leastBytes - 1, streamed);
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(alone, 0u);
+    EXPECT_EQ(streaming, 4u) << "as many as the server needs, however few processors";
+    EXPECT_EQ(streamingFew, 2u) << "no more than pay off";
+    EXPECT_EQ(streamingSmall, 0u);
+    EXPECT_GE(ado::defaultReaders(large, streamed), std::min(ado::usableProcessors(), ado::kMaxReaders))
+        << "all the processors where they are more";
 }
 
 } // namespace

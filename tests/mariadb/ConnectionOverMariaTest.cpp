@@ -96,7 +96,7 @@ TEST_F(MariaDBConnection, FaultsAreClearAndNeverShowThePassword)
 
 TEST_F(MariaDBConnection, TlsKeysAreTheLibrarysOwnInEitherSpelling)
 {
-    // Over a socket the library uses no TLS (see MariaDBFaultOverTcp for one that insists on it).
+    // Over a socket the library uses no TLS (see MariaDBTls for a server that takes it).
     connectWith("ssl-enforce=False;tls-ca=/nonexistent/ca.pem;TLS-Version=TLSv1.3;ssl-verify-server-cert=no");
     connection.Open();
     EXPECT_TRUE(connection.Connected());

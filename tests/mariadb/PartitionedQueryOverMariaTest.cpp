@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <sched.h>
 #include <set>
 #include <thread>
 
@@ -323,6 +324,40 @@ TEST_F(MariaDBPartitionedQuery, AChangeWhileAResultIsOpenIsNotSeenByIt)
         for (std::size_t c = 0; c < opened->FieldCount(); ++c)
             values.push_back(opened->Fields(c).Value());
     EXPECT_EQ(values, before);
+}
+
+// Without Readers, a table worth four readers gets them on one processor too: the server
+// streams each connection's rows slower than the client takes them in.
+TEST_F(MariaDBPartitionedQuery, ALargeTableGetsTheServersReadersOnOneProcessor)
+{
+    database.exec("create table t(code integer primary key, note varchar(4000)) engine=InnoDB");
+    database.exec("insert into t select seq, repeat('x', 3000) from seq_1_to_6000");
+    database.exec("analyze table t");
+    connectWith();
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    std::size_t readers = 0;
+    std::size_t rows = 0;
+    try {
+        auto opened = openQuery("select code, note from t");
+        readers = opened->Readers();
+        for (; !opened->Eof(); opened->Next())
+            ++rows;
+    } catch (...) {
+        ::sched_setaffinity(0, sizeof all, &all);
+        throw;
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(readers, 4u);
+    EXPECT_EQ(rows, 6000u);
 }
 
 } // namespace

@@ -172,6 +172,25 @@ TEST_F(MariaDBTools, TheBenchScansTheServersStreamedReadAndNamesItWithoutThePass
     EXPECT_EQ(terminal.shown.find(server.password()), std::string::npos) << terminal.shown;
 }
 
+// Loads in parts are measured against the same readers' scan over the same ranges, which
+// must bring every row the scan brings.
+TEST_F(MariaDBTools, TheBenchScansInPartsWithTheLoadsReaders)
+{
+    gendb::TableOptions options;
+    options.shape = ItemShape::ItemMaster;
+    gendb::generateServerItems(text(), 300, 4, gendb::Overwrite::No, options);
+
+    const ToolResult json = bench({"--connection", text(), "--repeat", "2", "--readers", "3", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const QJsonObject r
+        = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["results"].toArray()[0].toObject();
+    EXPECT_EQ(r["readers"].toInt(), 3);
+    EXPECT_EQ(r["parallel_scan_samples"].toArray().size(), 2);
+    EXPECT_GT(r["parallel_scan_seconds"].toDouble(), 0.0);
+    EXPECT_TRUE(r["bulk_vs_parallel_scan"].isDouble()) << json.out;
+    EXPECT_EQ(json.out.find(server.password()), std::string::npos) << json.out;
+}
+
 TEST_F(MariaDBTools, FailuresOfBothToolsNameTheDatabaseButNeverThePassword)
 {
     std::string wrong = text();

@@ -4,7 +4,8 @@
 # port, then on 127.0.0.1 at that port as well. The user "itemload" logs in with
 # the password in FOLDER/password. Run as root, the server runs as the "mysql"
 # system user, since it refuses to run as root. The system's own MariaDB service
-# is never used.
+# is never used. A folder with FOLDER/tls/ca.pem, server-cert.pem and server-key.pem
+# (readable by the server) starts the server with TLS by them.
 #
 #   maria-server.sh setup LOCATION   new server in a fresh temporary folder, started,
 #                                    with the data source "itemload_maria" for it in
@@ -62,13 +63,17 @@ start() {
     if [ -n "$port" ]; then
         network=(--port="$port" --bind-address=127.0.0.1)
     fi
+    local tls=()
+    if [ -f "$folder/tls/server-key.pem" ]; then
+        tls=(--ssl-ca="$folder/tls/ca.pem" --ssl-cert="$folder/tls/server-cert.pem" --ssl-key="$folder/tls/server-key.pem")
+    fi
     rm -f "$folder/mysqld.pid"
     # Commits reach the operating system at once (a killed server keeps them) but the disk
     # only each second: the tests kill servers, never the machine.
     as_server sh -c 'exec "$@" >>"'"$folder"'/server.log" 2>&1 </dev/null &' sh \
         /usr/sbin/mariadbd --no-defaults --datadir="$folder/data" --tmpdir="$folder/tmp" --socket="$folder/mysqld.sock" \
         --pid-file="$folder/mysqld.pid" --log-error="$folder/error.log" --init-file="$folder/init.sql" \
-        "${network[@]}" --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+        "${network[@]}" "${tls[@]}" --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 \
         --skip-log-bin --max-connections=100 --local-infile=0
     # Up once it has its pid file and answers on its socket.

@@ -22,7 +22,7 @@ inline std::optional<ado::ErrorKind> kindOfSentence(std::string_view message)
         return ReadOnly;
     if (has("' refused the login") || has("' needs a password for user"))
         return LoginRefused;
-    if (has("' cannot be reached: no server answers"))
+    if (has("' cannot be reached: no server answers") || has("' cannot be reached over TLS: "))
         return Unreachable;
     if (has("' not found in database '") || has("' does not exist."))
         return NotFound;

@@ -1,23 +1,12 @@
 #include "ErrorMessage.h"
 
+#include "ado/ServerMessages.h"
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 
 namespace ado::mariadb {
 namespace {
-
-// The first name the message quotes: Unknown column 'x' in 'field list' -> x.
-bool quotedName(std::string_view message, std::string_view& name)
-{
-    const std::size_t open = message.find('\'');
-    if (open == std::string_view::npos)
-        return false;
-    const std::size_t close = message.find('\'', open + 1);
-    if (close == std::string_view::npos || close == open + 1)
-        return false;
-    name = message.substr(open + 1, close - open - 1);
-    return true;
-}
 
 std::string reasonOf(std::string_view message)
 {
@@ -52,7 +41,10 @@ Failure connectMessage(const ServerError& error, const std::string& named, std::
     case CR_UNKNOWN_HOST:
     case CR_SERVER_GONE_ERROR:
     case CR_SERVER_LOST:
-    case CR_SERVER_LOST_EXTENDED: return {Unreachable, named + " cannot be reached: no server answers at that address."};
+    case CR_SERVER_LOST_EXTENDED:
+        return {Unreachable, named + " cannot be reached: no server answers at that address."};
+    case CR_SSL_CONNECTION_ERROR:
+        return {Unreachable, named + " cannot be reached over TLS: " + reasonOf(error.message) + "."};
     default: return {Unreachable, named + " refused the connection: " + reasonOf(error.message) + "."};
     }
 }
@@ -75,16 +67,16 @@ Failure errorMessage(Request request, const ServerError& error, const std::strin
     case ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION:
     case ER_OPEN_AS_READONLY: return {ReadOnly, named + " is read-only; it cannot be changed."};
     case ER_NO_SUCH_TABLE:
-        if (quotedName(error.message, name)) {
+        if (firstQuotedName(error.message, "'", name)) {
             // The server names the table with its database in front.
             if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
                 name.remove_prefix(dot + 1);
-            return {NotFound, "Table '" + std::string(name) + "' not found in database '" + database + "'."};
+            return {NotFound, tableNotFoundMessage(name, database)};
         }
         break;
     case ER_BAD_FIELD_ERROR:
-        if (quotedName(error.message, name))
-            return {NotFound, "Column '" + std::string(name) + "' not found in database '" + database + "'."};
+        if (firstQuotedName(error.message, "'", name))
+            return {NotFound, columnNotFoundMessage(name, database)};
         break;
     default: break;
     }
@@ -97,12 +89,7 @@ Failure errorMessage(Request request, const ServerError& error, const std::strin
 
 std::string refusedChangeMessage(const std::string& database, std::string_view reason)
 {
-    return "The database '" + database + "' refused the change: " + reasonOf(reason) + ".";
-}
-
-std::string lostConnectionMessage(const std::string& database)
-{
-    return "The connection to the database '" + database + "' was lost.";
+    return changeRefusedMessage(database, reasonOf(reason));
 }
 
 bool endsConnection(unsigned int number)

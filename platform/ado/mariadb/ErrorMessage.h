@@ -1,5 +1,6 @@
 #pragma once
 #include "ado/OleException.h"
+#include "ado/ServerMessages.h"
 
 #include <string>
 #include <string_view>
@@ -21,11 +22,9 @@ struct ServerError {
 // ("host:port/name"), and its kind; `user` is the account that logged in or tried to.
 Failure errorMessage(Request request, const ServerError& error, const std::string& database, std::string_view user);
 
-// "The database '...' refused the change: <reason>.", for a change the data refused.
+// "The database '...' refused the change: <reason>.", for a change the data refused,
+// `reason` as the server gives it.
 std::string refusedChangeMessage(const std::string& database, std::string_view reason);
-
-// The message for a connection to `database` that the server ended or that broke.
-std::string lostConnectionMessage(const std::string& database);
 
 // True for the error numbers of a connection that broke or that the server ended.
 bool endsConnection(unsigned int number);

@@ -18,6 +18,12 @@ constexpr std::uint64_t kPartBytes = std::uint64_t(8) << 20;
 constexpr std::size_t kPartsPerReader = 4;
 constexpr std::size_t kMaxParts = 4096;
 
+// The server spends about twice the client's processor time on each row (a million
+// rows: 0.44 s on the server, 0.23 s in the client), all of one connection's on one
+// server thread: fewer connections than four leave the client waiting, however few
+// processors it has (two processors: 0.28 s with two readers, 0.17 s with four).
+constexpr ReaderCost kReaderCost{kServerReaderCost.leastBytes, kServerReaderCost.bytesPerReader, 4};
+
 constexpr const char* kSnapshotTransaction = "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY";
 
 // `count` connections made at once, each on a thread of its own; those that fail are left out.
@@ -39,7 +45,8 @@ std::vector<std::unique_ptr<ServerConnection>> connectReaders(const ConnectParam
     return readers;
 }
 
-// Begins every reader's snapshot while the table takes no commit; those that cannot are left out.
+} // namespace
+
 bool beginSnapshots(ServerConnection& session, const PlainRead& read,
                     std::vector<std::unique_ptr<ServerConnection>>& readers)
 {
@@ -72,7 +79,23 @@ bool beginSnapshots(ServerConnection& session, const PlainRead& read,
     return !readers.empty();
 }
 
-} // namespace
+std::vector<std::string> partStatements(ServerConnection& reader, const PlainRead& read, const std::string& sql,
+                                        std::size_t readers)
+{
+    // One reader reads the whole table with the statement itself, ahead of a row-by-row copy.
+    const std::size_t parts = readers <= 1
+        ? 1
+        : std::min<std::size_t>(std::max<std::uint64_t>(readers * kPartsPerReader, read.bytes / kPartBytes + 1),
+                                kMaxParts);
+    const std::vector<std::string> starts = partStarts(reader, read, parts);
+    if (starts.empty())
+        return {sql};
+    std::vector<std::string> statements;
+    for (std::size_t part = 0; part <= starts.size(); ++part)
+        statements.push_back(read.rangeSql(part == 0 ? std::string() : starts[part - 1],
+                                           part == starts.size() ? std::string() : starts[part]));
+    return statements;
+}
 
 std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const ConnectParameters& parameters,
                                             const std::string& sql, const ServerConnection::Described& described,
@@ -82,7 +105,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     const std::optional<PlainRead> read = plainRead(connection, sql, described);
     if (!read)
         return nullptr;
-    const std::size_t wanted = readers ? *readers : defaultReaders(read->bytes, kServerReaderCost);
+    const std::size_t wanted = readers ? *readers : defaultReaders(read->bytes, kReaderCost);
     if (wanted == 0 || !scansWhole(connection, sql))
         return nullptr;
 
@@ -94,17 +117,7 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
     shared->sql = sql;
     shared->columns = described.result;
     try {
-        // One reader reads the whole table with the statement itself, ahead of a row-by-row copy.
-        const std::size_t parts = connections.size() == 1
-            ? 1
-            : std::min<std::size_t>(
-                std::max<std::uint64_t>(connections.size() * kPartsPerReader, read->bytes / kPartBytes + 1), kMaxParts);
-        const std::vector<std::string> starts = partStarts(*connections.front(), *read, parts);
-        for (std::size_t part = 0; part <= starts.size(); ++part)
-            shared->rangeSql.push_back(starts.empty()
-                                           ? sql
-                                           : read->rangeSql(part == 0 ? std::string() : starts[part - 1],
-                                                            part == starts.size() ? std::string() : starts[part]));
+        shared->rangeSql = partStatements(*connections.front(), *read, sql, connections.size());
     } catch (const EOleException&) {
         return nullptr; // the session reads it, and reports what is wrong
     }

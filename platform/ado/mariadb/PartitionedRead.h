@@ -1,5 +1,6 @@
 #pragma once
 #include "ConnectParameters.h"
+#include "PlainRead.h"
 #include "ServerConnection.h"
 
 #include "ado/PartitionedCursor.h"
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ado::mariadb {
 
@@ -25,5 +27,18 @@ std::unique_ptr<ProviderCursor> openInParts(ServerConnection& connection, const 
                                             const std::string& sql, const ServerConnection::Described& described,
                                             std::optional<std::size_t> readers,
                                             const std::shared_ptr<OpenResults>& results);
+
+// Begins each reader's transaction WITH CONSISTENT SNAPSHOT while the session
+// holds commits to the read's table off (LOCK TABLES ... READ, then UNLOCK
+// TABLES); one reader alone begins its own without the lock. Readers that cannot
+// begin are left out; false where the lock cannot be had or no reader is left.
+bool beginSnapshots(ServerConnection& session, const PlainRead& read,
+                    std::vector<std::unique_ptr<ServerConnection>>& readers);
+
+// The statements of the parts that `readers` readers read the plain read `sql` in:
+// `sql` itself for one reader or an empty table, else ranges of the key (KeyRanges.h),
+// several a reader and of about even size. Asked on `reader`, inside its snapshot.
+std::vector<std::string> partStatements(ServerConnection& reader, const PlainRead& read, const std::string& sql,
+                                        std::size_t readers);
 
 } // namespace ado::mariadb

@@ -1,5 +1,7 @@
 #include "ErrorMessage.h"
 
+#include "ado/ServerMessages.h"
+
 namespace ado::odbc {
 namespace {
 
@@ -12,18 +14,8 @@ bool contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-// The first name the message quotes, in '...' or "...": relation "x" does not exist -> x.
-bool quotedName(std::string_view message, std::string_view& name)
-{
-    const std::size_t open = message.find_first_of("'\"");
-    if (open == std::string_view::npos)
-        return false;
-    const std::size_t close = message.find(message[open], open + 1);
-    if (close == std::string_view::npos || close == open + 1)
-        return false;
-    name = message.substr(open + 1, close - open - 1);
-    return true;
-}
+// Drivers quote names in '...' or "...": relation "x" does not exist -> x.
+constexpr std::string_view kNameQuotes = "'\"";
 
 // What a driver's message says, without the parts that repeat how it said it:
 // its first line, the server's severity ("ERROR:", "FATAL:"), libpq's "connection
@@ -85,7 +77,7 @@ std::string userOf(const Diagnostic& record, const ErrorContext& context)
 {
     const std::string reason = reasonOf(record.message);
     std::string_view name;
-    if (quotedName(reason, name))
+    if (firstQuotedName(reason, kNameQuotes, name))
         return std::string(name);
     return context.user;
 }
@@ -152,12 +144,7 @@ const Diagnostic* decidingRecord(const std::vector<Diagnostic>& records)
 
 std::string refusedChangeMessage(const std::string& database, std::string_view reason)
 {
-    return "The database '" + database + "' refused the change: " + reasonOf(reason) + ".";
-}
-
-std::string lostConnectionMessage(const std::string& database)
-{
-    return "The connection to the database '" + database + "' was lost.";
+    return changeRefusedMessage(database, reasonOf(reason));
 }
 
 bool endsConnection(const std::vector<Diagnostic>& records, ServerFamily family)
@@ -201,18 +188,18 @@ Failure errorMessage(Request request, const std::vector<Diagnostic>& records, co
     if (state == "25006" || isMySql(*record, family, 1290) || isMySql(*record, family, 1792))
         return {ReadOnly, named + " is read-only; it cannot be changed."};
     std::string_view name;
-    if ((state == "42S02" || state == "42P01") && quotedName(message, name)) {
+    if ((state == "42S02" || state == "42P01") && firstQuotedName(message, kNameQuotes, name)) {
         // MySQL names the table with its database in front.
         if (isMySql(*record, family, 1146) && name.find('.') != std::string_view::npos)
             name.remove_prefix(name.rfind('.') + 1);
-        return {NotFound, "Table '" + std::string(name) + "' not found in database '" + context.database + "'."};
+        return {NotFound, tableNotFoundMessage(name, context.database)};
     }
-    if ((state == "42S22" || state == "42703") && quotedName(message, name))
-        return {NotFound, "Column '" + std::string(name) + "' not found in database '" + context.database + "'."};
+    if ((state == "42S22" || state == "42703") && firstQuotedName(message, kNameQuotes, name))
+        return {NotFound, columnNotFoundMessage(name, context.database)};
     if (family == ServerFamily::SQLite && sqliteNameAfter(message, "no such table: ", name))
-        return {NotFound, "Table '" + std::string(name) + "' not found in database '" + context.database + "'."};
+        return {NotFound, tableNotFoundMessage(name, context.database)};
     if (family == ServerFamily::SQLite && sqliteNameAfter(message, "no such column: ", name))
-        return {NotFound, "Column '" + std::string(name) + "' not found in database '" + context.database + "'."};
+        return {NotFound, columnNotFoundMessage(name, context.database)};
 
     std::string reason = reasonOf(message);
     if (family == ServerFamily::SQLite)

@@ -2,6 +2,7 @@
 #include "Diagnostics.h"
 
 #include "ado/OleException.h"
+#include "ado/ServerMessages.h"
 
 #include <string>
 #include <string_view>
@@ -30,11 +31,9 @@ struct ErrorContext {
 // naming the database, and its kind; the first record that is not a warning decides.
 Failure errorMessage(Request request, const std::vector<Diagnostic>& records, const ErrorContext& context);
 
-// "The database '...' refused the change: <reason>.", for a change the data refused.
+// "The database '...' refused the change: <reason>.", for a change the data refused,
+// `reason` as the driver gives it.
 std::string refusedChangeMessage(const std::string& database, std::string_view reason);
-
-// The message for a connection to `database` that broke or went silent.
-std::string lostConnectionMessage(const std::string& database);
 
 // True when the records say that the connection itself broke, so that the
 // next statement must connect again.

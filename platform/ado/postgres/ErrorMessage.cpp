@@ -1,20 +1,9 @@
 #include "ErrorMessage.h"
 
+#include "ado/ServerMessages.h"
+
 namespace ado::postgres {
 namespace {
-
-// The first name the message quotes, e.g. relation "bas_item" does not exist -> bas_item.
-bool quotedName(std::string_view message, std::string_view& name)
-{
-    const std::size_t open = message.find('"');
-    if (open == std::string_view::npos)
-        return false;
-    const std::size_t close = message.find('"', open + 1);
-    if (close == std::string_view::npos || close == open + 1)
-        return false;
-    name = message.substr(open + 1, close - open - 1);
-    return true;
-}
 
 std::string_view withoutTrailingStop(std::string_view text)
 {
@@ -47,10 +36,11 @@ Failure errorMessage(Request request, std::string_view state, std::string_view s
     if (state == "57P03")
         return {Unreachable, named + " is starting up or shutting down."};
     std::string_view name;
-    if (state == "42P01" && quotedName(serverMessage, name))
-        return {NotFound, "Table '" + std::string(name) + "' not found in database '" + database + "'."};
-    if (state == "42703" && quotedName(serverMessage, name))
-        return {NotFound, "Column '" + std::string(name) + "' not found in database '" + database + "'."};
+    // The server quotes names in "...": relation "bas_item" does not exist -> bas_item.
+    if (state == "42P01" && firstQuotedName(serverMessage, "\"", name))
+        return {NotFound, tableNotFoundMessage(name, database)};
+    if (state == "42703" && firstQuotedName(serverMessage, "\"", name))
+        return {NotFound, columnNotFoundMessage(name, database)};
 
     const std::string reason(withoutTrailingStop(serverMessage));
     if (request == Request::Connect)
@@ -58,13 +48,8 @@ Failure errorMessage(Request request, std::string_view state, std::string_view s
     // Data exceptions and broken constraints: the statement ran, and the data refused it.
     const std::string_view stateClass = state.substr(0, 2);
     if (request == Request::Change && (stateClass == "22" || stateClass == "23"))
-        return {ChangeRefused, named + " refused the change: " + reason + "."};
+        return {ChangeRefused, changeRefusedMessage(database, reason)};
     return {StatementWrong, named + " cannot run the statement: " + reason + "."};
-}
-
-std::string lostConnectionMessage(const std::string& database)
-{
-    return "The connection to the database '" + database + "' was lost.";
 }
 
 std::string unansweredStatementMessage(const std::string& database)

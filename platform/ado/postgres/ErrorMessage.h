@@ -1,5 +1,6 @@
 #pragma once
 #include "ado/OleException.h"
+#include "ado/ServerMessages.h"
 
 #include <string>
 #include <string_view>
@@ -14,9 +15,6 @@ enum class Request { Connect, Query, Change };
 // and its kind. `user` is the role that logged in or tried to.
 Failure errorMessage(Request request, std::string_view state, std::string_view serverMessage,
                      const std::string& database, std::string_view user);
-
-// The message for a connection to `database` that the server ended or that broke.
-std::string lostConnectionMessage(const std::string& database);
 
 // The message for a statement given up on `database` while the server, which is
 // up, was still at work on it or could not show that it was.

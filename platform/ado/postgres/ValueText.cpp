@@ -1,9 +1,5 @@
 #include "ValueText.h"
 
-#include "ado/OleException.h"
-
-#include "core/NumberText.h"
-
 #include <ctime>
 
 namespace ado::postgres {
@@ -78,22 +74,6 @@ int hexDigit(char c)
 
 } // namespace
 
-std::int64_t ValueText::integer() const
-{
-    std::int64_t value = 0;
-    if (!core::parseNumber(text_, value))
-        invalid("a valid integer");
-    return value;
-}
-
-double ValueText::floating() const
-{
-    double value = 0;
-    if (!core::parseNumber(text_, value))
-        invalid("a valid number");
-    return value;
-}
-
 bool ValueText::boolean() const
 {
     if (text_ == "t")
@@ -107,16 +87,7 @@ core::DateTime ValueText::dateTime(ServerType type) const
 {
     std::optional<core::DateTime> value;
     switch (type) {
-    case ServerType::Time: {
-        // A time of day alone stands on the first day of the clock's count.
-        char stamped[40] = "1970-01-01 ";
-        constexpr std::size_t kDateLength = 11;
-        if (text_.size() < sizeof stamped - kDateLength) {
-            text_.copy(stamped + kDateLength, text_.size());
-            value = core::parseDateTime(std::string_view(stamped, kDateLength + text_.size()));
-        }
-        break;
-    }
+    case ServerType::Time: value = timeOfDay(); break;
     case ServerType::TimestampWithZone: {
         const std::size_t sign = text_.find_last_of("+-");
         std::int64_t offset = 0;
@@ -149,13 +120,6 @@ std::string_view ValueText::bytes(std::string& buffer) const
         buffer[i] = char(high * 16 + low);
     }
     return buffer;
-}
-
-void ValueText::invalid(std::string_view what) const
-{
-    throw EOleException(
-        ErrorKind::ValueWrong,
-        "Column '" + column_ + "' holds '" + std::string(text_) + "', which is not " + std::string(what) + ".", sql_);
 }
 
 } // namespace ado::postgres
