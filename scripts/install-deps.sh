@@ -21,7 +21,7 @@ base=(
 )
 test_packages=(
     libgtest-dev help2man
-    postgresql-15 mariadb-server odbc-mariadb odbc-postgresql libsqliteodbc
+    postgresql-15 mariadb-server odbc-mariadb odbc-postgresql libsqliteodbc openssl
     desktop-file-utils appstream
 )
 fuzz_packages=(clang libclang-rt-14-dev llvm)
