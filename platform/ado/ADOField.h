@@ -1,4 +1,5 @@
 #pragma once
+#include "PartitionedCursor.h"
 #include "Provider.h"
 
 #include "core/Variant.h"
@@ -12,11 +13,17 @@ namespace ado {
 
 // One column of an open query, seen at the query's current row. The value is
 // read from the row on its first access and kept in the field's own variant,
-// whose storage is reused row after row. Valid while the query stays open.
+// whose storage is reused row after row; its text may be the row's own bytes,
+// so a reference to it holds until the query moves on. Valid while the query
+// stays open.
 class TADOField {
 public:
     TADOField(const ProviderCursor& cursor, const std::uint64_t& currentRow, std::size_t index)
-        : cursor_(cursor), desc_(cursor.columns().at(index)), currentRow_(currentRow), index_(index)
+        : cursor_(cursor),
+          inParts_(dynamic_cast<const PartitionedCursor*>(&cursor)),
+          desc_(cursor.columns().at(index)),
+          currentRow_(currentRow),
+          index_(index)
     {
     }
     TADOField(const TADOField&) = delete;
@@ -32,7 +39,10 @@ public:
     const core::Variant& Value() const
     {
         if (loadedRow_ != currentRow_) {
-            cursor_.readValue(index_, value_);
+            if (inParts_) // without a virtual call, so that its quick way is inline
+                inParts_->readValue(index_, value_);
+            else
+                cursor_.readValue(index_, value_);
             loadedRow_ = currentRow_;
         }
         return value_;
@@ -43,6 +53,7 @@ public:
 
 private:
     const ProviderCursor& cursor_;
+    const PartitionedCursor* inParts_; // the cursor, when it reads a result in parts
     const ds::FieldDesc& desc_; // the cursor's columns stay put while it is open
     const std::uint64_t& currentRow_;
     std::size_t index_;

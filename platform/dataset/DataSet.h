@@ -106,9 +106,10 @@ protected:
     // Tells the views, unless their updates are suspended.
     void notify(const DataChange& change)
     {
-        if (disableCount_ == 0 && !dataSources_.empty())
+        if (viewsListen())
             notifyViews(change);
     }
+    bool viewsListen() const { return disableCount_ == 0 && !dataSources_.empty(); }
     void setCursor(std::ptrdiff_t row, bool bof, bool eof);
     // Back to Browse without storing; for a concrete dataset that drops the pending row itself.
     void abandonEditing();
@@ -131,7 +132,8 @@ private:
         // a value that is refused leaves it as it was.
         assignToFieldType(value, field.Desc(), ansiCodePage_, editValues_[field.Index()]);
         modified_ = true;
-        notify({DataEvent::RecordChanged, static_cast<std::size_t>(current_)});
+        if (viewsListen()) [[unlikely]]
+            notifyViews({DataEvent::RecordChanged, static_cast<std::size_t>(current_)});
     }
     [[noreturn]] void notEditing() const;
     void notifyViews(const DataChange& change);
