@@ -12,10 +12,10 @@
 namespace ado {
 
 // One column of an open query, seen at the query's current row. The value is
-// read from the row on its first access and kept in the field's own variant,
-// whose storage is reused row after row; its text may be the row's own bytes,
-// so a reference to it holds until the query moves on. Valid while the query
-// stays open.
+// read from the row into the field's own variant, whose storage is reused row
+// after row: on its first access in a row, or on every access where the result
+// is read in parts, whose texts are the row's own bytes (so a reference to the
+// value holds until the query moves on). Valid while the query stays open.
 class TADOField {
 public:
     TADOField(const ProviderCursor& cursor, const std::uint64_t& currentRow, std::size_t index)
@@ -38,11 +38,14 @@ public:
     // does not convert to the column's type.
     const core::Variant& Value() const
     {
+        // A result read in parts shows its rows' own bytes, read again as cheaply
+        // as kept: without a virtual call, so that its quick way is inline.
+        if (inParts_) {
+            inParts_->readValue(index_, value_);
+            return value_;
+        }
         if (loadedRow_ != currentRow_) {
-            if (inParts_) // without a virtual call, so that its quick way is inline
-                inParts_->readValue(index_, value_);
-            else
-                cursor_.readValue(index_, value_);
+            cursor_.readValue(index_, value_);
             loadedRow_ = currentRow_;
         }
         return value_;

@@ -199,17 +199,6 @@ void PartitionedCursor::fetch()
     }
 }
 
-void PartitionedCursor::standOn(std::size_t index)
-{
-    ITEMLOAD_ASSERT(index < rows_.size());
-    position_ = index;
-    row_ = rows_[index];
-    valuesOf_ = nullptr;
-    // A part with a failed value has every value checked.
-    nextColumn_ = failed_.empty() ? 0 : kNoColumn;
-    nextValue_ = row_;
-}
-
 void PartitionedCursor::standAtEnd()
 {
     atEnd_ = true;
@@ -217,15 +206,10 @@ void PartitionedCursor::standAtEnd()
     nextColumn_ = kNoColumn;
 }
 
-void PartitionedCursor::next()
+void PartitionedCursor::nextTaken()
 {
-    if (atEnd_)
-        return;
-    if (position_ + 1 < rows_.size()) {
-        standOn(position_ + 1);
-        return;
-    }
-    fetch();
+    if (!atEnd_)
+        fetch();
 }
 
 void PartitionedCursor::requireRow() const

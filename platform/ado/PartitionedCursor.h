@@ -1,6 +1,7 @@
 #pragma once
 #include "Provider.h"
 
+#include "core/Invariant.h"
 #include "core/MappedAllocator.h"
 #include "dataset/ByteBuffer.h"
 #include "dataset/RowBlocks.h"
@@ -71,7 +72,14 @@ public:
 
     const std::vector<ds::FieldDesc>& columns() const override { return columns_; }
     bool atEnd() const override { return atEnd_; }
-    void next() override;
+    // The next row taken over, inline for a caller that knows the cursor.
+    void next() override
+    {
+        if (!atEnd_ && position_ + 1 < rows_.size()) [[likely]]
+            standOn(position_ + 1);
+        else
+            nextTaken();
+    }
     // A text of a Unicode column read in column order (the row-by-row load's
     // every value) is shown where it lies in the row, inline for a caller that
     // knows the cursor; anything else is read the general way.
@@ -127,7 +135,17 @@ private:
     void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
     // Reading, on the cursor's thread.
     void fetch();
-    void standOn(std::size_t index);
+    void nextTaken(); // past the rows taken over: more of the part, the next part, or the end
+    void standOn(std::size_t index)
+    {
+        ITEMLOAD_ASSERT(index < rows_.size());
+        position_ = index;
+        row_ = rows_[index];
+        valuesOf_ = nullptr;
+        // A part with a failed value has every value checked.
+        nextColumn_ = failed_.empty() ? 0 : kNoColumn;
+        nextValue_ = row_;
+    }
     void standAtEnd();
     void unbound();
     // The bulk read's hand-over: waits until every part is read (up to one that

@@ -1,5 +1,6 @@
 #pragma once
 #include "AsciiCase.h"
+#include "Invariant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,10 @@ public:
         slots_.clear();
         forget();
     }
-    // `item` may be null only where no lookup needs to tell it from a name not there.
+    // `item` is never null: a lookup's null is a name not there.
     void add(std::string_view name, Item* item)
     {
+        ITEMLOAD_CHECK(item != nullptr);
         const bool first = search(name) == nullptr;
         const Entry* const before = entries_.data();
         entries_.push_back({first ? name.size() : kNever, 0, 0, name, foldedPrefix(name), item, nullptr});
@@ -61,6 +63,8 @@ public:
         const Entry& entry = *last_->following;
         if (entry.quickSize == name.size() && sameBytes(entry, name)) [[likely]] {
             last_ = &entry;
+            if (entry.item == nullptr) // never (see add), so a caller's test for null goes too
+                __builtin_unreachable();
             return entry.item;
         }
         const Entry* found = search(name);
