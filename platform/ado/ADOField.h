@@ -40,7 +40,7 @@ public:
     {
         // A result read in parts shows its rows' own bytes, read again as cheaply
         // as kept: without a virtual call, so that its quick way is inline.
-        if (inParts_) {
+        if (inParts_) [[likely]] {
             inParts_->readValue(index_, value_);
             return value_;
         }

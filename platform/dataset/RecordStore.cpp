@@ -113,10 +113,16 @@ void RecordStore::clear()
 
 void RecordStore::insertEmpty(std::size_t row)
 {
-    if (row == rows_.size())
-        rows_.push_back(emptyRow_);
-    else
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
+    if (row != rows_.size() || rows_.size() == rows_.capacity()) [[unlikely]] {
+        insertEmptyMakingRoom(row);
+        return;
+    }
+    rows_.push_back(emptyRow_);
+}
+
+void RecordStore::insertEmptyMakingRoom(std::size_t row)
+{
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
 }
 
 void RecordStore::remove(std::size_t row)

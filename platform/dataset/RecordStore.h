@@ -36,6 +36,8 @@ public:
     std::size_t bytes() const;
 
 private:
+    // Inside the rows, or where the index grows: apart, so that an append saves no registers.
+    [[gnu::noinline]] void insertEmptyMakingRoom(std::size_t row);
     char* allocate(std::size_t count); // room in the newest block, or a new block
     [[gnu::noinline]] void storeInNewBlock(std::size_t row, const core::Variant* value);
     char* encodeWithin(char* out, const char* limit, const core::Variant* value) const;
