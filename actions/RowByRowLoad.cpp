@@ -30,6 +30,8 @@ void rowByRowLoad(const ItemWindow& window)
 
     while (!query->Eof()) {
         cache.Append();
+        // Unrolled, each search compares with its name's bytes as constants.
+#pragma GCC unroll 16
         for (std::string_view column : data::kItemColumns)
             cache.FieldByName(column).SetValue(query->FieldByName(column).Value());
         cache.Post();

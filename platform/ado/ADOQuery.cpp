@@ -26,6 +26,7 @@ void TADOQuery::Open()
         fields.push_back(std::make_unique<TADOField>(*cursor, currentRow_, i));
     currentRow_ = 0;
     cursor_ = std::move(cursor);
+    inParts_ = dynamic_cast<PartitionedCursor*>(cursor_.get());
     fields_ = std::move(fields);
     fieldNames_.clear();
     for (const auto& field : fields_)
@@ -44,25 +45,13 @@ void TADOQuery::closeResult()
 {
     fieldNames_.clear();
     fields_.clear(); // fields refer to the cursor
+    inParts_ = nullptr;
     cursor_.reset();
 }
 
 void TADOQuery::failClosed() const
 {
     throw ds::EDatabaseError(ds::namedErrorText(Name(), "Cannot perform this operation on a closed dataset"));
-}
-
-bool TADOQuery::Eof() const
-{
-    requireActive();
-    return cursor_->atEnd();
-}
-
-void TADOQuery::Next()
-{
-    requireActive();
-    cursor_->next();
-    ++currentRow_;
 }
 
 TADOField& TADOQuery::Fields(std::size_t index)

@@ -2,6 +2,7 @@
 #include "ADOConnection.h"
 #include "ADOField.h"
 #include "ConnectionClient.h"
+#include "PartitionedCursor.h"
 #include "Strings.h"
 
 #include "core/Component.h"
@@ -35,8 +36,21 @@ public:
     void Close();
     bool Active() const { return cursor_ != nullptr; }
 
-    bool Eof() const;
-    void Next();
+    bool Eof() const
+    {
+        requireActive();
+        return inParts_ ? inParts_->atEnd() : cursor_->atEnd();
+    }
+    // Inline, and without a virtual call where the result is read in parts: every row takes one.
+    void Next()
+    {
+        requireActive();
+        if (inParts_)
+            inParts_->next();
+        else
+            cursor_->next();
+        ++currentRow_;
+    }
     // How many connections read the open result at once (1 when read as it comes).
     std::size_t Readers() const
     {
@@ -84,6 +98,7 @@ private:
 
     TStrings sql_;
     std::unique_ptr<ProviderCursor> cursor_;
+    PartitionedCursor* inParts_ = nullptr; // the cursor, when it reads the result in parts
     std::vector<std::unique_ptr<TADOField>> fields_;
     core::NameList<TADOField> fieldNames_; // views of the fields' own names
     std::uint64_t currentRow_ = 0;

@@ -23,6 +23,24 @@ constexpr std::size_t kLeastPartsAhead = 3;
 // No part's list of rows is made larger than this at once, whatever its estimate.
 constexpr std::uint64_t kMaxReservedRows = std::uint64_t(1) << 22;
 
+// The value at `in` as the row decoder gives it, but a text or blob shows the
+// row's own bytes, which stay where they are until the cursor moves on: handed
+// over without a copy.
+void showValueAt(const char* in, const ds::FieldDesc& column, core::Variant& out)
+{
+    const ds::rowcodec::EncodedValue value = ds::rowcodec::nextValue(in);
+    if (!value.null && column.type == ds::FieldType::WideString) {
+        out.unicodeBuffer().refer(value.bytes());
+    } else if (!value.null && column.type == ds::FieldType::String) {
+        out.ansiBuffer(column.codePage).refer(value.bytes());
+    } else if (!value.null && column.type == ds::FieldType::Blob) {
+        out.bytesBuffer().refer(value.bytes());
+    } else {
+        out.unicodeBuffer().clear(); // no view of a row the cursor leaves stays behind
+        ds::rowcodec::decodeValue(value, column, out);
+    }
+}
+
 } // namespace
 
 void OpenResults::readAllAhead()
@@ -181,17 +199,6 @@ void PartitionedCursor::fetch()
     }
 }
 
-void PartitionedCursor::standOn(std::size_t index)
-{
-    ITEMLOAD_ASSERT(index < rows_.size());
-    position_ = index;
-    row_ = rows_[index];
-    valuesOf_ = nullptr;
-    // A part with a failed value has every value checked.
-    nextColumn_ = failed_.empty() ? 0 : kNoColumn;
-    nextValue_ = row_;
-}
-
 void PartitionedCursor::standAtEnd()
 {
     atEnd_ = true;
@@ -199,15 +206,10 @@ void PartitionedCursor::standAtEnd()
     nextColumn_ = kNoColumn;
 }
 
-void PartitionedCursor::next()
+void PartitionedCursor::nextTaken()
 {
-    if (atEnd_)
-        return;
-    if (position_ + 1 < rows_.size()) {
-        standOn(position_ + 1);
-        return;
-    }
-    fetch();
+    if (!atEnd_)
+        fetch();
 }
 
 void PartitionedCursor::requireRow() const
@@ -246,16 +248,17 @@ void PartitionedCursor::throwIfFailed(std::size_t column) const
         std::rethrow_exception(first->error);
 }
 
-void PartitionedCursor::readValue(std::size_t column, core::Variant& out) const
+void PartitionedCursor::readAnyValue(std::size_t column, core::Variant& out) const
 {
-    if (column == nextColumn_) [[likely]] {
-        // The next value's place first: should the copy fail, that value is read
-        // afresh the checked way, and the one after it from here.
-        const char* at = nextValue_;
-        const ds::rowcodec::EncodedValue value = ds::rowcodec::nextValue(at);
+    if (column == nextColumn_) {
+        // The next value's place first: should the hand-over fail, that value is
+        // read afresh the checked way, and the one after it from here.
+        const char* const start = nextValue_;
+        const char* at = start;
+        ds::rowcodec::skipValue(at);
         nextValue_ = at;
         nextColumn_ = column + 1 < columnCount_ ? column + 1 : kNoColumn;
-        ds::rowcodec::decodeValue(value, columns_[column], out);
+        showValueAt(start, columns_[column], out);
         return;
     }
     readValueElsewhere(column, out);
@@ -271,7 +274,8 @@ void PartitionedCursor::readValueElsewhere(std::size_t column, core::Variant& ou
     if (valuesOf_ != row_)
         locateValues();
     const char* at = values_[column];
-    ds::rowcodec::decodeNextValue(at, columns_[column], out);
+    showValueAt(at, columns_[column], out);
+    ds::rowcodec::skipValue(at);
     if (failed_.empty()) {
         nextValue_ = at;
         nextColumn_ = column + 1 < columns_.size() ? column + 1 : kNoColumn;

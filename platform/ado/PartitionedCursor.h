@@ -1,9 +1,11 @@
 #pragma once
 #include "Provider.h"
 
+#include "core/Invariant.h"
 #include "core/MappedAllocator.h"
 #include "dataset/ByteBuffer.h"
 #include "dataset/RowBlocks.h"
+#include "dataset/RowCodec.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -70,8 +72,31 @@ public:
 
     const std::vector<ds::FieldDesc>& columns() const override { return columns_; }
     bool atEnd() const override { return atEnd_; }
-    void next() override;
-    void readValue(std::size_t column, core::Variant& out) const override;
+    // The next row taken over, inline for a caller that knows the cursor.
+    void next() override
+    {
+        if (!atEnd_ && position_ + 1 < rows_.size()) [[likely]]
+            standOn(position_ + 1);
+        else
+            nextTaken();
+    }
+    // A text of a Unicode column read in column order (the row-by-row load's
+    // every value) is shown where it lies in the row, inline for a caller that
+    // knows the cursor; anything else is read the general way.
+    void readValue(std::size_t column, core::Variant& out) const override
+    {
+        if (column == nextColumn_ && columns_[column].type == ds::FieldType::WideString) [[likely]] {
+            const char* const at = nextValue_;
+            const std::size_t length = static_cast<unsigned char>(*at);
+            if (length - 1 < ds::rowcodec::kOneByteLengthLimit - 1) [[likely]] { // not null, a one-byte length
+                out.unicodeBuffer().refer({at + 1, length - 1});
+                nextValue_ = at + length;
+                nextColumn_ = column + 1 < columnCount_ ? column + 1 : kNoColumn;
+                return;
+            }
+        }
+        readAnyValue(column, out);
+    }
     void writeRow(ds::PacketWriter& writer) const override;
     std::uint64_t writeRemainingRows(ds::PacketWriter& writer) override;
     std::size_t readers() const override { return readers_.size(); }
@@ -110,13 +135,24 @@ private:
     void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
     // Reading, on the cursor's thread.
     void fetch();
-    void standOn(std::size_t index);
+    void nextTaken(); // past the rows taken over: more of the part, the next part, or the end
+    void standOn(std::size_t index)
+    {
+        ITEMLOAD_ASSERT(index < rows_.size());
+        position_ = index;
+        row_ = rows_[index];
+        valuesOf_ = nullptr;
+        // A part with a failed value has every value checked.
+        nextColumn_ = failed_.empty() ? 0 : kNoColumn;
+        nextValue_ = row_;
+    }
     void standAtEnd();
     void unbound();
     // The bulk read's hand-over: waits until every part is read (up to one that
     // failed) and counts their rows; then takes each part over whole, in order.
     std::size_t rowsLeftOnceRead();
     Part takeOverPart(bool& last);
+    void readAnyValue(std::size_t column, core::Variant& out) const;
     void locateValues() const;
     // Any value the quick way does not read: out of order, at the end, or in a part
     // with a failed value.

@@ -27,7 +27,8 @@ public:
     virtual bool atEnd() const = 0;
     virtual void next() = 0;
     // The current row's value of `column`, converted to the column's type,
-    // written into `out` so that its storage is reused.
+    // written into `out` so that its storage is reused. A text may show the
+    // cursor's own bytes instead (core::TextBuffer::refer), valid until it moves on.
     virtual void readValue(std::size_t column, core::Variant& out) const = 0;
     // The current row's values, in column order, straight into the packet; ends the row.
     virtual void writeRow(ds::PacketWriter& writer) const = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "AsciiCase.h"
+#include "Invariant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,10 @@ public:
         slots_.clear();
         forget();
     }
-    // `item` may be null only where no lookup needs to tell it from a name not there.
+    // `item` is never null: a lookup's null is a name not there.
     void add(std::string_view name, Item* item)
     {
+        ITEMLOAD_CHECK(item != nullptr);
         const bool first = search(name) == nullptr;
         const Entry* const before = entries_.data();
         entries_.push_back({first ? name.size() : kNever, 0, 0, name, foldedPrefix(name), item, nullptr});
@@ -58,10 +60,11 @@ public:
     [[gnu::always_inline]] Item* find(std::string_view name) const
     {
         // Only the first of equal names has its size as quickSize: a later one would hide it.
-        const Entry& entry = *next_;
-        if (entry.quickSize == name.size() && sameBytes(entry, name)) {
+        const Entry& entry = *last_->following;
+        if (entry.quickSize == name.size() && sameBytes(entry, name)) [[likely]] {
             last_ = &entry;
-            next_ = entry.following;
+            if (entry.item == nullptr) // never (see add), so a caller's test for null goes too
+                __builtin_unreachable();
             return entry.item;
         }
         const Entry* found = search(name);
@@ -94,10 +97,8 @@ private:
             const Entry& entry = entries_[taken - 1];
             if (entry.prefix == prefix && entry.name.size() == name.size()
                 && (name.size() <= 8 || sameTextAscii(entry.name.substr(8), name.substr(8)))) {
-                if (last_)
-                    last_->following = &entry;
+                last_->following = &entry;
                 last_ = &entry;
-                next_ = entry.following;
                 return &entry;
             }
         }
@@ -188,8 +189,8 @@ private:
     // The next lookup is tried against the first entry, and follows no other.
     void forget()
     {
-        next_ = entries_.empty() ? &kNoEntry : &entries_.front();
-        last_ = nullptr;
+        start_.following = entries_.empty() ? &kNoEntry : &entries_.front();
+        last_ = &start_;
     }
 
     // What the quick way tries in an empty list: no name has its size.
@@ -198,8 +199,9 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> slots_; // index + 1 into entries_, 0 for a free slot
     unsigned slotShift_ = 60;          // 64 minus the bits of a slot number
-    mutable const Entry* next_ = &kNoEntry; // tried first: the entry after the last one found
-    mutable const Entry* last_ = nullptr; // the last one found
+    // Before the first entry looked up: what it leads to is tried first after a clear.
+    Entry start_{kNever, 0, 0, {}, 0, nullptr, &kNoEntry};
+    mutable const Entry* last_ = &start_; // the last one found; what it leads to is tried first
 };
 
 } // namespace core

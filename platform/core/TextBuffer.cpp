@@ -35,6 +35,14 @@ TextBuffer::~TextBuffer()
         std::free(data_);
 }
 
+void TextBuffer::release()
+{
+    std::free(data_);
+    data_ = noRoom_;
+    size_ = 0;
+    capacity_ = 0;
+}
+
 void TextBuffer::assignGrown(std::string_view bytes)
 {
     makeRoom(bytes.size());

@@ -1,5 +1,6 @@
 #pragma once
 #include "ByteCopy.h"
+#include "Invariant.h"
 
 #include <cstddef>
 #include <string_view>
@@ -34,16 +35,28 @@ public:
         copyBytes(data_, bytes.data(), bytes.size());
     }
     void clear() { size_ = 0; }
+    // Shows bytes held elsewhere (never at null), without copying them, until the
+    // next assignment, which then makes room of its own: whoever gives them keeps
+    // them unchanged while they are shown. Room held before is given back.
+    void refer(std::string_view bytes)
+    {
+        ITEMLOAD_ASSERT(bytes.data() != nullptr);
+        if (capacity_ != 0) [[unlikely]]
+            release();
+        data_ = const_cast<char*>(bytes.data());
+        size_ = bytes.size();
+    }
 
 private:
     void makeRoom(std::size_t bytes); // the old bytes are not kept
     void assignGrown(std::string_view bytes);
+    void release();
 
     // Where a buffer without room of its own points, so that its bytes are never
     // null; nothing is ever written there, as a buffer makes room first.
     inline static char noRoom_[1] = {};
 
-    char* data_ = noRoom_; // the heap's while capacity_ is not 0
+    char* data_ = noRoom_; // the heap's while capacity_ is not 0, else never written
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

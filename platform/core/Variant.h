@@ -42,6 +42,7 @@ public:
     // Storage for a setter that fills the text in place; the kind is set first.
     TextBuffer& unicodeBuffer() { type_ = VarType::UnicodeString; return text_; }
     TextBuffer& ansiBuffer(CodePage cp) { type_ = VarType::AnsiString; codePage_ = cp; return text_; }
+    TextBuffer& bytesBuffer() { type_ = VarType::Bytes; return text_; }
 
     // The raw bytes of a text or bytes value (UTF-8 for Unicode text); empty otherwise.
     std::string_view rawText() const { return text_.view(); }

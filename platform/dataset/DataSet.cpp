@@ -32,10 +32,9 @@ void TDataSet::raise(const std::string& message) const
     throw EDatabaseError(namedErrorText(Name(), message));
 }
 
-void TDataSet::checkActive() const
+void TDataSet::failClosed() const
 {
-    if (!Active())
-        raise("Cannot perform this operation on a closed dataset");
+    raise("Cannot perform this operation on a closed dataset");
 }
 
 // --- open and close ------------------------------------------------------------
@@ -197,14 +196,15 @@ void TDataSet::beginInsert(std::size_t row)
     doInsertRow(row);
     if (editValues_.size() != fields_.Count())
         editValues_.resize(fields_.Count());
+#pragma GCC unroll 4
     for (core::Variant& value : editValues_)
         value.setNull(); // keeps the text buffers for the next row's values
     state_ = DataSetState::Insert;
     modified_ = false;
     invalidateCurrentRow();
     setCursor(static_cast<std::ptrdiff_t>(row), false, false);
-    notify({DataEvent::RowInserted, row});
-    notify({DataEvent::StateChanged, row});
+    notify(DataEvent::RowInserted, row);
+    notify(DataEvent::StateChanged, row);
 }
 
 void TDataSet::Append()
@@ -246,8 +246,8 @@ void TDataSet::Post()
     state_ = DataSetState::Browse;
     modified_ = false;
     invalidateCurrentRow();
-    notify({DataEvent::RecordChanged, row});
-    notify({DataEvent::StateChanged, row});
+    notify(DataEvent::RecordChanged, row);
+    notify(DataEvent::StateChanged, row);
 }
 
 void TDataSet::placeCursorAfterRemoval(std::size_t removedRow)

@@ -89,7 +89,11 @@ protected:
     // Throws EDatabaseError with the message, "<Name>: " in front when the dataset is named.
     [[noreturn]] void raise(const std::string& message) const;
     [[noreturn]] void fieldNotFound(std::string_view name) const;
-    void checkActive() const;
+    void checkActive() const
+    {
+        if (!Active()) [[unlikely]]
+            failClosed();
+    }
 
     // Storage hooks implemented by a concrete dataset.
     virtual void doOpen() = 0;                          // builds storage for Fields()
@@ -104,11 +108,14 @@ protected:
     void dropFields();
     void openWithStorageReady(); // state to Browse, cursor to the first row, events
     // Tells the views, unless their updates are suspended.
-    void notify(const DataChange& change)
+    void notify(const DataChange& change) { notify(change.event, change.row); }
+    // The change is made only where a view listens: the row-by-row load's every row posts one.
+    void notify(DataEvent event, std::size_t row)
     {
-        if (disableCount_ == 0 && !dataSources_.empty())
-            notifyViews(change);
+        if (viewsListen()) [[unlikely]]
+            notifyViews({event, row});
     }
+    bool viewsListen() const { return disableCount_ == 0 && !dataSources_.empty(); }
     void setCursor(std::ptrdiff_t row, bool bof, bool eof);
     // Back to Browse without storing; for a concrete dataset that drops the pending row itself.
     void abandonEditing();
@@ -131,9 +138,10 @@ private:
         // a value that is refused leaves it as it was.
         assignToFieldType(value, field.Desc(), ansiCodePage_, editValues_[field.Index()]);
         modified_ = true;
-        notify({DataEvent::RecordChanged, static_cast<std::size_t>(current_)});
+        notify(DataEvent::RecordChanged, static_cast<std::size_t>(current_));
     }
     [[noreturn]] void notEditing() const;
+    [[noreturn]] void failClosed() const;
     void notifyViews(const DataChange& change);
     void checkBrowseMode();                                    // posts a row being edited
     void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event

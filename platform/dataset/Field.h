@@ -86,13 +86,22 @@ void convertToFieldType(const core::Variant& value, const FieldDesc& desc, core:
                         core::Variant& out);
 
 // As convertToFieldType, with Unicode text into a Unicode column, by far the
-// most common assignment, a plain copy without a call.
+// most common assignment, a plain copy without a call; so too into an 8-bit
+// column in UTF-8 that holds the text whole, which needs no cut.
 inline void assignToFieldType(const core::Variant& value, const FieldDesc& desc, core::CodePage ansiCodePage,
                               core::Variant& out)
 {
-    if (desc.type == FieldType::WideString && value.type() == core::VarType::UnicodeString && &value != &out) {
-        out.unicodeBuffer().assign(value.rawText());
-        return;
+    if (value.type() == core::VarType::UnicodeString && &value != &out) {
+        const std::string_view text = value.rawText();
+        if (desc.type == FieldType::WideString) [[likely]] {
+            out.unicodeBuffer().assign(text);
+            return;
+        }
+        if (desc.type == FieldType::String && desc.codePage == core::kCodePageUtf8
+            && (desc.size == 0 || text.size() <= desc.size)) {
+            out.ansiBuffer(core::kCodePageUtf8).assign(text);
+            return;
+        }
     }
     convertToFieldType(value, desc, ansiCodePage, out);
 }

@@ -58,6 +58,9 @@ bool isText(core::VarType type)
     return type == core::VarType::UnicodeString || type == core::VarType::AnsiString || type == core::VarType::Bytes;
 }
 
+// What no variant's kind is.
+constexpr auto kNoKind = static_cast<core::VarType>(0xFF);
+
 char* encode(char* out, const core::Variant& value)
 {
     switch (value.type()) {
@@ -79,8 +82,11 @@ void RecordStore::reset(const std::vector<FieldDesc>& columns)
 {
     columns_ = columns;
     kinds_.clear();
-    for (const FieldDesc& column : columns_)
+    textKinds_.clear();
+    for (const FieldDesc& column : columns_) {
         kinds_.push_back(storedKind(column.type));
+        textKinds_.push_back(isText(kinds_.back()) ? kinds_.back() : kNoKind);
+    }
     emptyRowBytes_ = ByteBuffer();
     emptyRowBytes_.reserve(columns_.size() + 1);
     std::memset(emptyRowBytes_.grow(columns_.size()), 0, columns_.size());
@@ -107,10 +113,16 @@ void RecordStore::clear()
 
 void RecordStore::insertEmpty(std::size_t row)
 {
-    if (row == rows_.size())
-        rows_.push_back(emptyRow_);
-    else
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
+    if (row != rows_.size() || rows_.size() == rows_.capacity()) [[unlikely]] {
+        insertEmptyMakingRoom(row);
+        return;
+    }
+    rows_.push_back(emptyRow_);
+}
+
+void RecordStore::insertEmptyMakingRoom(std::size_t row)
+{
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
 }
 
 void RecordStore::remove(std::size_t row)
@@ -133,25 +145,26 @@ char* RecordStore::allocate(std::size_t count)
 
 // Encodes the row at `out` as long as the room before `limit` lasts; nullptr when
 // it does not. Each value is checked to be of its column's kind as it comes.
-char* RecordStore::encodeWithin(char* out, const char* limit, const core::Variant* value) const
+[[gnu::always_inline]] inline char* RecordStore::encodeWithin(char* out, const char* limit,
+                                                              const core::Variant* value) const
 {
-    const std::size_t count = columns_.size();
+    const core::VarType* const kinds = kinds_.data();
+    const core::VarType* const textKinds = textKinds_.data();
+    const std::size_t count = kinds_.size();
     for (std::size_t c = 0; c < count; ++c) {
         const core::VarType type = value[c].type();
-        if (type == core::VarType::Null) {
-            if (out == limit)
-                return nullptr;
-            out = rowcodec::putNull(out);
-            continue;
-        }
-        if (type != kinds_[c]) [[unlikely]]
-            invalidValue(columns_[c]);
-        if (isText(type)) {
+        if (type == textKinds[c]) [[likely]] {
             // Room for the bytes and the longest length there is.
             const std::string_view text = value[c].rawText();
             if (std::size_t(limit - out) < rowcodec::kMaxVarint + text.size())
                 return nullptr;
             out = rowcodec::putText(out, text);
+        } else if (type == core::VarType::Null) {
+            if (out == limit)
+                return nullptr;
+            out = rowcodec::putNull(out);
+        } else if (type != kinds[c]) [[unlikely]] {
+            invalidValue(columns_[c]);
         } else {
             if (std::size_t(limit - out) < rowcodec::kFixed8Bytes)
                 return nullptr;
@@ -173,7 +186,12 @@ void RecordStore::store(std::size_t row, const std::vector<core::Variant>& value
             return;
         }
     }
-    // The row does not fit in the newest block: sized first, then into a block with room for it.
+    storeInNewBlock(row, value);
+}
+
+// The row does not fit in the newest block: sized first, then into a block with room for it.
+void RecordStore::storeInNewBlock(std::size_t row, const core::Variant* value)
+{
     std::size_t size = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c)
         size += encodedSize(columns_[c], kinds_[c], value[c]);

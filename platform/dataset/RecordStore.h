@@ -36,11 +36,15 @@ public:
     std::size_t bytes() const;
 
 private:
+    // Inside the rows, or where the index grows: apart, so that an append saves no registers.
+    [[gnu::noinline]] void insertEmptyMakingRoom(std::size_t row);
     char* allocate(std::size_t count); // room in the newest block, or a new block
+    [[gnu::noinline]] void storeInNewBlock(std::size_t row, const core::Variant* value);
     char* encodeWithin(char* out, const char* limit, const core::Variant* value) const;
 
     std::vector<FieldDesc> columns_;
     std::vector<core::VarType> kinds_; // the variant kind each column's values must have
+    std::vector<core::VarType> textKinds_; // the same for a text or blob column, else no kind at all
     std::vector<ByteBuffer> blocks_;
     std::vector<const char*> rows_;
     const char* emptyRow_ = nullptr; // the shared encoding of an all-null row

@@ -107,6 +107,9 @@ TEST_F(PartitionedCursorTest, ARowByRowReadHasThreePartsReadAheadAndNoMore)
     EXPECT_EQ(rows, expectedRows());
     core::Variant value;
     EXPECT_THROW(cursor->readValue(0, value), ado::EOleException) << "there is no current row";
+    cursor->next(); // past the end: nothing happens
+    EXPECT_TRUE(cursor->atEnd());
+    EXPECT_THROW(cursor->readValue(0, value), ado::EOleException);
 }
 
 TEST_F(PartitionedCursorTest, ABulkReadTakesEveryPartInOrder)

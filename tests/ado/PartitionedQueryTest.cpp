@@ -48,14 +48,14 @@ protected:
         return std::string(provider.Data().bytes());
     }
 
-    // Every value of every row, read by field.
-    std::vector<core::Variant> valuesOf(std::string_view sql)
+    // Every value of every row, read by field, in column order or from the last column back.
+    std::vector<core::Variant> valuesOf(std::string_view sql, bool backwards = false)
     {
         auto query = open(sql);
         std::vector<core::Variant> values;
         for (; !query->Eof(); query->Next())
-            for (std::size_t c = 0; c < query->FieldCount(); ++c)
-                values.push_back(query->Fields(c).Value());
+            for (std::size_t i = 0; i < query->FieldCount(); ++i)
+                values.push_back(query->Fields(backwards ? query->FieldCount() - 1 - i : i).Value());
         return values;
     }
 };
@@ -108,6 +108,27 @@ TEST_P(ReadersTest, PartsGiveWhatOneReaderGivesInBothLoads)
     fromOne.SetData(ds::DataPacket(ds::ByteBuffer(whole.data(), whole.size())));
     EXPECT_EQ(fromParts.FieldDefs(), fromOne.FieldDefs());
     EXPECT_EQ(std::string(fromParts.Data().bytes()), whole);
+}
+
+// Texts of every length about where a value's length stops fitting in one byte,
+// empty and null ones among them, over several parts, read by field in column
+// order (as the row-by-row load reads them) and out of it: what one reader gives.
+TEST_P(ReadersTest, TextsOfEveryLengthAboutTheOneByteLengthAreReadByFieldAsOneReaderReadsThem)
+{
+    createDatabase("create table t(id integer primary key, a varchar(300), b text, c blob, d integer);"
+                   "with recursive n(i) as (select 0 union all select i + 1 from n where i < 4000)"
+                   " insert into t select i,"
+                   " case when i % 301 = 300 then null else substr(printf('%.300c', 'x'), 1, i % 301) end,"
+                   " '品' || substr(printf('%.300c', 'y'), 1, (i * 7) % 260),"
+                   " case when i % 3 = 0 then null else cast(substr(printf('%.300c', 'z'), 1, i % 200) as blob) end,"
+                   " case when i % 5 = 0 then null else i end from n;");
+    constexpr const char* kParts = "select id, a, b, c, d from t";
+    constexpr const char* kOne = "select id, a, b, c, d from t where 1";
+    const std::vector<core::Variant> expected = valuesOf(kOne);
+    ASSERT_EQ(expected.size(), 4001u * 5);
+    EXPECT_EQ(valuesOf(kParts), expected);
+    EXPECT_EQ(valuesOf(kParts, true), valuesOf(kOne, true));
+    EXPECT_EQ(packetOf(kParts), packetOf(kOne));
 }
 
 // Text after the table's name (a semicolon, a comment) stays out of the parts' ranges.

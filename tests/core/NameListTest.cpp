@@ -98,6 +98,7 @@ TEST(NameList, FindsEveryOneOfManyNamesAndNothingOnceCleared)
     EXPECT_EQ(list.find("column_300"), kAbsent);
 
     list.clear();
+    EXPECT_EQ(list.find("column_0"), kAbsent) << "the name tried first before the clear is gone too";
     EXPECT_EQ(list.find("column_1"), kAbsent);
     list.add(7);
     EXPECT_EQ(list.find("column_7"), 7u);

@@ -59,4 +59,33 @@ TEST(VariantTest, Equality)
     EXPECT_EQ(Variant::floating(0.0), Variant::floating(-0.0));
 }
 
+// A text shown from bytes held elsewhere is those bytes, and nothing of them once
+// the variant is assigned anew or copied: the row it came from may go.
+TEST(VariantTest, AShownTextIsTheBytesUntilAssignedAndACopyOwnsItsOwn)
+{
+    std::string row = "品名 long enough to need room of its own";
+    Variant value = Variant::unicode("held before");
+    value.unicodeBuffer().refer(row);
+    EXPECT_EQ(value.rawText().data(), row.data()) << "shown where it lies, not copied";
+    EXPECT_EQ(value.rawText(), row);
+
+    const Variant copy = value;
+    value.unicodeBuffer().assign("next");
+    const std::string before = row;
+    row.assign(row.size(), '#');
+    EXPECT_EQ(copy.rawText(), before) << "the copy has bytes of its own";
+    EXPECT_EQ(value.rawText(), "next") << "an assignment makes room of its own";
+    EXPECT_NE(value.rawText().data(), row.data());
+
+    // Shown again, then a longer text: room is made, the shown bytes untouched.
+    value.unicodeBuffer().refer(row);
+    value.unicodeBuffer().assign(before + before);
+    EXPECT_EQ(value.rawText(), before + before);
+    EXPECT_EQ(row, std::string(row.size(), '#'));
+
+    value.bytesBuffer().refer(std::string_view(row).substr(0, 3));
+    EXPECT_EQ(value.type(), VarType::Bytes);
+    EXPECT_EQ(value.rawText(), "###");
+}
+
 } // namespace

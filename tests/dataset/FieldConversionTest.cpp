@@ -45,6 +45,12 @@ const ConversionCase kCases[] = {
     // String: 8-bit text in the column's code page, cut in bytes at a character boundary.
     {"unicode to utf8 string cut", Variant::unicode("中文字"), column(FieldType::String, 7),
      Variant::ansi("中文", core::kCodePageUtf8)},
+    {"unicode to utf8 string that just fits", Variant::unicode("中文字"), column(FieldType::String, 9),
+     Variant::ansi("中文字", core::kCodePageUtf8)},
+    {"unicode to utf8 string one byte short", Variant::unicode("中文字"), column(FieldType::String, 8),
+     Variant::ansi("中文", core::kCodePageUtf8)},
+    {"unicode to utf8 string without a size", Variant::unicode(std::string(300, 'a')), column(FieldType::String),
+     Variant::ansi(std::string(300, 'a'), core::kCodePageUtf8)},
     {"unicode to big5 string", Variant::unicode("中文字"), column(FieldType::String, 0, kAnsi),
      Variant::ansi(kBig5ChineseText, kAnsi)},
     {"unicode to big5 string cut", Variant::unicode("中文字"), column(FieldType::String, 5, kAnsi),
@@ -112,18 +118,24 @@ const ConversionCase kCases[] = {
     {"integer to blob", Variant::integer(1), column(FieldType::Blob), std::nullopt},
 };
 
+// The conversion, and the field's assignment, whose quick ways must give the same.
 TEST(FieldConversionTest, ValuesConvertOrAreRefused)
 {
-    for (const ConversionCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Variant out = Variant::unicode("stale");
-        if (c.expected) {
-            convertToFieldType(c.value, c.desc, kAnsi, out);
-            EXPECT_EQ(out, *c.expected);
-        } else {
-            dstest::expectDatabaseError([&] { convertToFieldType(c.value, c.desc, kAnsi, out); },
-                                        "Invalid value for field 'x'");
-            EXPECT_EQ(out, Variant::unicode("stale")); // a refused value changes nothing
+    using Conversion = void (*)(const Variant&, const FieldDesc&, core::CodePage, Variant&);
+    const std::pair<const char*, Conversion> conversions[]
+        = {{"convertToFieldType", convertToFieldType}, {"assignToFieldType", assignToFieldType}};
+    for (const auto& [conversionName, convert] : conversions) {
+        for (const ConversionCase& c : kCases) {
+            SCOPED_TRACE(std::string(conversionName) + ": " + c.name);
+            Variant out = Variant::unicode("stale");
+            if (c.expected) {
+                convert(c.value, c.desc, kAnsi, out);
+                EXPECT_EQ(out, *c.expected);
+            } else {
+                dstest::expectDatabaseError([&] { convert(c.value, c.desc, kAnsi, out); },
+                                            "Invalid value for field 'x'");
+                EXPECT_EQ(out, Variant::unicode("stale")); // a refused value changes nothing
+            }
         }
     }
 }
