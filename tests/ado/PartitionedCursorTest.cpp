@@ -5,6 +5,7 @@
 #include "ado/PartitionedCursor.h"
 #include "ado/ValueSinks.h"
 #include "dataset/DataPacket.h"
+#include "dataset/PagePool.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,49 @@ TEST_F(PartitionedCursorTest, ClosingStopsReadersThatWaitForRoom)
     std::this_thread::sleep_for(20ms); // the other readers come to wait at parts 4 and 5
     cursor.reset(); // returns only once every reader's thread has ended
     SUCCEED();
+}
+
+// One row in part 0, one in part 1 once let go, none in part 2.
+class HeldReader : public ado::PartReader {
+public:
+    explicit HeldReader(std::atomic<bool>& go) : go_(go) {}
+
+    void read(std::size_t part, ado::PartRows& rows) override
+    {
+        if (part == 1)
+            for (int i = 0; i < 1000 && !go_.load(); ++i)
+                std::this_thread::sleep_for(10ms);
+        if (part < 2) {
+            char* out = rows.beginRow(16);
+            ado::EncodedRowSink{out}.integer(std::int64_t(part));
+            rows.endRow(out);
+        }
+    }
+
+private:
+    std::atomic<bool>& go_;
+};
+
+// While a bulk read waits for parts still to be read, its thread makes fresh pages
+// ready for the readers' next blocks; none are left once the read is over.
+TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhileItWaitsAndLeavesNone)
+{
+    std::atomic<bool> go = false;
+    std::vector<std::unique_ptr<ado::PartReader>> readers;
+    readers.push_back(std::make_unique<HeldReader>(go));
+    ado::PartitionedCursor cursor({{"n", ds::FieldType::Integer, 0, 0, 0}}, 3, 0, std::move(readers));
+    std::size_t readyWhileHeld = 0;
+    std::thread letGo([&] {
+        for (int i = 0; i < 1000 && ds::pages::preparedBytes() < (std::size_t(2) << 20); ++i)
+            std::this_thread::sleep_for(10ms);
+        readyWhileHeld = ds::pages::preparedBytes();
+        go = true;
+    });
+    ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
+    EXPECT_EQ(cursor.writeRemainingRows(writer), 2u);
+    letGo.join();
+    EXPECT_EQ(readyWhileHeld, std::size_t(2) << 20) << "bytes made ready while the reader was held";
+    EXPECT_EQ(ds::pages::preparedBytes(), 0u);
 }
 
 } // namespace
