@@ -151,16 +151,22 @@ TEST_F(PartitionedCursorTest, ClosingStopsReadersThatWaitForRoom)
     SUCCEED();
 }
 
-// One row in part 0, one in part 1 once let go, none in part 2.
+// One row in part 0, one in part 1, none in part 2; held at the start of part
+// `held` until let go.
 class HeldReader : public ado::PartReader {
 public:
-    explicit HeldReader(std::atomic<bool>& go) : go_(go) {}
+    HeldReader(std::size_t held, std::atomic<bool>& holding, std::atomic<bool>& go)
+        : held_(held), holding_(holding), go_(go)
+    {
+    }
 
     void read(std::size_t part, ado::PartRows& rows) override
     {
-        if (part == 1)
+        if (part == held_) {
+            holding_ = true;
             for (int i = 0; i < 1000 && !go_.load(); ++i)
                 std::this_thread::sleep_for(10ms);
+        }
         if (part < 2) {
             char* out = rows.beginRow(16);
             ado::EncodedRowSink{out}.integer(std::int64_t(part));
@@ -169,29 +175,47 @@ public:
     }
 
 private:
+    const std::size_t held_;
+    std::atomic<bool>& holding_;
     std::atomic<bool>& go_;
 };
 
-// While a bulk read waits for parts still to be read, its thread makes fresh pages
-// ready for the readers' next blocks; none are left once the read is over.
-TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhileItWaitsAndLeavesNone)
+// The pages made ready while a bulk read of three parts waits with its reader held
+// at the start of part `held`.
+std::size_t readyWhileHeldAt(std::size_t held)
 {
+    std::atomic<bool> holding = false;
     std::atomic<bool> go = false;
     std::vector<std::unique_ptr<ado::PartReader>> readers;
-    readers.push_back(std::make_unique<HeldReader>(go));
+    readers.push_back(std::make_unique<HeldReader>(held, holding, go));
     ado::PartitionedCursor cursor({{"n", ds::FieldType::Integer, 0, 0, 0}}, 3, 0, std::move(readers));
-    std::size_t readyWhileHeld = 0;
+    std::size_t ready = 0;
     std::thread letGo([&] {
-        for (int i = 0; i < 1000 && ds::pages::preparedBytes() < (std::size_t(2) << 20); ++i)
+        for (int i = 0; i < 1000 && !holding.load(); ++i)
             std::this_thread::sleep_for(10ms);
-        readyWhileHeld = ds::pages::preparedBytes();
+        for (int i = 0; i < 100 && ds::pages::preparedBytes() < (std::size_t(2) << 20); ++i)
+            std::this_thread::sleep_for(10ms);
+        ready = ds::pages::preparedBytes();
         go = true;
     });
     ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
     EXPECT_EQ(cursor.writeRemainingRows(writer), 2u);
     letGo.join();
-    EXPECT_EQ(readyWhileHeld, std::size_t(2) << 20) << "bytes made ready while the reader was held";
-    EXPECT_EQ(ds::pages::preparedBytes(), 0u);
+    EXPECT_EQ(ds::pages::preparedBytes(), 0u) << "left ready once the read is over";
+    return ready;
+}
+
+// While a bulk read waits for parts still to be read, its thread makes fresh pages
+// ready for the readers' next blocks, up to two blocks' worth; none once the last
+// part is being read, as they might not be written by the end; none left after it.
+TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhilePartsAreLeftToTake)
+{
+    EXPECT_EQ(readyWhileHeldAt(1), std::size_t(2) << 20);
+}
+
+TEST(PartitionedCursorPages, NoPagesAreMadeReadyOnceTheLastPartIsTaken)
+{
+    EXPECT_EQ(readyWhileHeldAt(2), 0u);
 }
 
 } // namespace
