@@ -24,8 +24,8 @@ constexpr std::uint64_t kBytesAhead = std::uint64_t(32) << 20;
 constexpr std::size_t kLeastPartsAhead = 3;
 // No part's list of rows is made larger than this at once, whatever its estimate.
 constexpr std::uint64_t kMaxReservedRows = std::uint64_t(1) << 22;
-// While a bulk read waits for its parts, the cursor's thread makes fresh pages ready
-// for the readers' next blocks, so many ahead at most, and looks again this often.
+// While a bulk read waits for its sole reader, the cursor's thread makes fresh pages
+// ready for the reader's next blocks, so many ahead at most, and looks again this often.
 constexpr std::size_t kPreparedBytes = std::size_t(2) << 20;
 constexpr auto kPreparePoll = std::chrono::milliseconds(1);
 
@@ -315,8 +315,10 @@ std::size_t PartitionedCursor::rowsLeftOnceRead()
         }
         return true;
     };
-    // Until the last part is taken: pages made ready later might be left unwritten at the end.
-    while (!read() && nextPart_ < parts_.size()) {
+    // For a sole reader, whose faults the whole read waits for (several fault at once, and
+    // mapping pages would hold them up), until the last part is taken: pages made ready
+    // later might be left unwritten at the end.
+    while (readers_.size() == 1 && !read() && nextPart_ < parts_.size()) {
         lock.unlock();
         const bool prepared = ds::pages::prepareBlocks(kPreparedBytes);
         lock.lock();

@@ -151,19 +151,19 @@ TEST_F(PartitionedCursorTest, ClosingStopsReadersThatWaitForRoom)
     SUCCEED();
 }
 
-// One row in part 0, one in part 1, none in part 2; held at the start of part
-// `held` until let go.
+// One row in part 0, one in part 1, none after; held at the start of each part from
+// part `held` on until let go.
 class HeldReader : public ado::PartReader {
 public:
-    HeldReader(std::size_t held, std::atomic<bool>& holding, std::atomic<bool>& go)
+    HeldReader(std::size_t held, std::atomic<int>& holding, std::atomic<bool>& go)
         : held_(held), holding_(holding), go_(go)
     {
     }
 
     void read(std::size_t part, ado::PartRows& rows) override
     {
-        if (part == held_) {
-            holding_ = true;
+        if (part >= held_ && !go_.load()) {
+            ++holding_;
             for (int i = 0; i < 1000 && !go_.load(); ++i)
                 std::this_thread::sleep_for(10ms);
         }
@@ -176,22 +176,23 @@ public:
 
 private:
     const std::size_t held_;
-    std::atomic<bool>& holding_;
+    std::atomic<int>& holding_;
     std::atomic<bool>& go_;
 };
 
-// The pages made ready while a bulk read of three parts waits with its reader held
-// at the start of part `held`.
-std::size_t readyWhileHeldAt(std::size_t held)
+// The pages made ready while a bulk read of `parts` parts waits with its readers
+// held from part `held` on.
+std::size_t readyWhileHeldAt(std::size_t held, int readerCount = 1, std::size_t parts = 3)
 {
-    std::atomic<bool> holding = false;
+    std::atomic<int> holding = 0;
     std::atomic<bool> go = false;
     std::vector<std::unique_ptr<ado::PartReader>> readers;
-    readers.push_back(std::make_unique<HeldReader>(held, holding, go));
-    ado::PartitionedCursor cursor({{"n", ds::FieldType::Integer, 0, 0, 0}}, 3, 0, std::move(readers));
+    for (int i = 0; i < readerCount; ++i)
+        readers.push_back(std::make_unique<HeldReader>(held, holding, go));
+    ado::PartitionedCursor cursor({{"n", ds::FieldType::Integer, 0, 0, 0}}, parts, 0, std::move(readers));
     std::size_t ready = 0;
     std::thread letGo([&] {
-        for (int i = 0; i < 1000 && !holding.load(); ++i)
+        for (int i = 0; i < 1000 && holding.load() < readerCount; ++i)
             std::this_thread::sleep_for(10ms);
         for (int i = 0; i < 100 && ds::pages::preparedBytes() < (std::size_t(2) << 20); ++i)
             std::this_thread::sleep_for(10ms);
@@ -205,9 +206,10 @@ std::size_t readyWhileHeldAt(std::size_t held)
     return ready;
 }
 
-// While a bulk read waits for parts still to be read, its thread makes fresh pages
-// ready for the readers' next blocks, up to two blocks' worth; none once the last
-// part is being read, as they might not be written by the end; none left after it.
+// While a bulk read waits for parts its sole reader has still to read, its thread
+// makes fresh pages ready for the reader's next blocks, up to two blocks' worth;
+// none once the last part is being read, as they might not be written by the end,
+// nor for several readers; none are left after it.
 TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhilePartsAreLeftToTake)
 {
     EXPECT_EQ(readyWhileHeldAt(1), std::size_t(2) << 20);
@@ -216,6 +218,11 @@ TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhilePartsAreLeftToTake)
 TEST(PartitionedCursorPages, NoPagesAreMadeReadyOnceTheLastPartIsTaken)
 {
     EXPECT_EQ(readyWhileHeldAt(2), 0u);
+}
+
+TEST(PartitionedCursorPages, NoPagesAreMadeReadyForSeveralReaders)
+{
+    EXPECT_EQ(readyWhileHeldAt(1, 2, 4), 0u);
 }
 
 } // namespace
