@@ -25,8 +25,9 @@ constexpr std::size_t kLeastPartsAhead = 3;
 // No part's list of rows is made larger than this at once, whatever its estimate.
 constexpr std::uint64_t kMaxReservedRows = std::uint64_t(1) << 22;
 // While a bulk read waits for its sole reader, the cursor's thread makes fresh pages
-// ready for the reader's next blocks, so many ahead at most, and looks again this often.
-constexpr std::size_t kPreparedBytes = std::size_t(2) << 20;
+// ready for the reader's next block, one at most (what is left at the end is resident
+// beside the rows), and looks again this often.
+constexpr std::size_t kPreparedBytes = std::size_t(1) << 20;
 constexpr auto kPreparePoll = std::chrono::milliseconds(1);
 
 } // namespace

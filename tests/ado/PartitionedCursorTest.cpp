@@ -194,7 +194,7 @@ std::size_t readyWhileHeldAt(std::size_t held, int readerCount = 1, std::size_t 
     std::thread letGo([&] {
         for (int i = 0; i < 1000 && holding.load() < readerCount; ++i)
             std::this_thread::sleep_for(10ms);
-        for (int i = 0; i < 100 && ds::pages::preparedBytes() < (std::size_t(2) << 20); ++i)
+        for (int i = 0; i < 100 && ds::pages::preparedBytes() < (std::size_t(1) << 20); ++i)
             std::this_thread::sleep_for(10ms);
         ready = ds::pages::preparedBytes();
         go = true;
@@ -207,12 +207,12 @@ std::size_t readyWhileHeldAt(std::size_t held, int readerCount = 1, std::size_t 
 }
 
 // While a bulk read waits for parts its sole reader has still to read, its thread
-// makes fresh pages ready for the reader's next blocks, up to two blocks' worth;
+// makes fresh pages ready for the reader's next block, one block's worth;
 // none once the last part is being read, as they might not be written by the end,
 // nor for several readers; none are left after it.
 TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhilePartsAreLeftToTake)
 {
-    EXPECT_EQ(readyWhileHeldAt(1), std::size_t(2) << 20);
+    EXPECT_EQ(readyWhileHeldAt(1), std::size_t(1) << 20);
 }
 
 TEST(PartitionedCursorPages, NoPagesAreMadeReadyOnceTheLastPartIsTaken)
