@@ -152,11 +152,11 @@ TEST_F(PartitionedCursorTest, ClosingStopsReadersThatWaitForRoom)
 }
 
 // One row in part 0, one in part 1, none after; held at the start of each part from
-// part `held` on until let go.
+// part `held` on until let go. Part 1 ends, when `refilled`, once pages are ready again.
 class HeldReader : public ado::PartReader {
 public:
-    HeldReader(std::size_t held, std::atomic<int>& holding, std::atomic<bool>& go)
-        : held_(held), holding_(holding), go_(go)
+    HeldReader(std::size_t held, std::atomic<int>& holding, std::atomic<bool>& go, bool refilled)
+        : held_(held), refilled_(refilled), holding_(holding), go_(go)
     {
     }
 
@@ -172,10 +172,14 @@ public:
             ado::EncodedRowSink{out}.integer(std::int64_t(part));
             rows.endRow(out);
         }
+        if (part == 1 && refilled_)
+            for (int i = 0; i < 1000 && ds::pages::preparedBytes() == 0; ++i)
+                std::this_thread::sleep_for(1ms);
     }
 
 private:
     const std::size_t held_;
+    const bool refilled_;
     std::atomic<int>& holding_;
     std::atomic<bool>& go_;
 };
@@ -188,7 +192,7 @@ std::size_t readyWhileHeldAt(std::size_t held, int readerCount = 1, std::size_t 
     std::atomic<bool> go = false;
     std::vector<std::unique_ptr<ado::PartReader>> readers;
     for (int i = 0; i < readerCount; ++i)
-        readers.push_back(std::make_unique<HeldReader>(held, holding, go));
+        readers.push_back(std::make_unique<HeldReader>(held, holding, go, readerCount == 1));
     ado::PartitionedCursor cursor({{"n", ds::FieldType::Integer, 0, 0, 0}}, parts, 0, std::move(readers));
     std::size_t ready = 0;
     std::thread letGo([&] {
