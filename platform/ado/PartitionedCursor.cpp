@@ -5,10 +5,12 @@
 #include "core/Invariant.h"
 #include "core/Variant.h"
 #include "dataset/DataPacket.h"
+#include "dataset/PagePool.h"
 #include "dataset/RowCodec.h"
 #include "dataset/RowDecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace ado {
@@ -22,6 +24,11 @@ constexpr std::uint64_t kBytesAhead = std::uint64_t(32) << 20;
 constexpr std::size_t kLeastPartsAhead = 3;
 // No part's list of rows is made larger than this at once, whatever its estimate.
 constexpr std::uint64_t kMaxReservedRows = std::uint64_t(1) << 22;
+// While a bulk read waits for its sole reader, the cursor's thread makes fresh pages
+// ready for the reader's next block, one at most (what is left at the end is resident
+// beside the rows), and looks again this often.
+constexpr std::size_t kPreparedBytes = std::size_t(1) << 20;
+constexpr auto kPreparePoll = std::chrono::milliseconds(1);
 
 // The value at `in` as the row decoder gives it, but a text or blob shows the
 // row's own bytes, which stay where they are until the cursor moves on: handed
@@ -304,7 +311,7 @@ void PartitionedCursor::unbound()
 std::size_t PartitionedCursor::rowsLeftOnceRead()
 {
     std::unique_lock lock(mutex_);
-    partEnded_.wait(lock, [&] {
+    const auto read = [&] {
         for (std::size_t part = readingPart_; part < parts_.size(); ++part) {
             if (!parts_[part].done)
                 return false;
@@ -312,7 +319,21 @@ std::size_t PartitionedCursor::rowsLeftOnceRead()
                 return true;
         }
         return true;
-    });
+    };
+    // For a sole reader, whose faults the whole read waits for (several fault at once, and
+    // mapping pages would hold them up), until the last part is taken: pages made ready
+    // later might be left unwritten at the end.
+    while (readers_.size() == 1 && !read() && nextPart_ < parts_.size()) {
+        lock.unlock();
+        const bool prepared = ds::pages::prepareBlocks(kPreparedBytes);
+        lock.lock();
+        if (!prepared)
+            partEnded_.wait_for(lock, kPreparePoll);
+    }
+    lock.unlock();
+    ds::pages::dropPreparedBlocks();
+    lock.lock();
+    partEnded_.wait(lock, read);
     std::size_t rows = 0;
     for (std::size_t part = readingPart_; part < parts_.size() && !parts_[part].failure; ++part)
         rows += parts_[part].starts.size();

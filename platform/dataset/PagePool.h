@@ -34,7 +34,18 @@ void grow(Range& range, std::size_t bytes);
 void shrink(Range& range, std::size_t bytes, Use use);
 void give(Range range, Use use);
 
-// Bytes kept for reuse right now (for tests and measurements).
+// A thread that would only wait while others write blocks makes fresh pages
+// ready for them meanwhile, so that the writers take no page faults: one block's
+// pages at a call, up to `bytes` in all, and none while pages given back are kept
+// for blocks (those are resident already). False when it made none. A block of
+// kLargeBuffer bytes taken next comes from them; the room its writer leaves at its
+// end is given back to the kernel, as it would not be resident otherwise.
+bool prepareBlocks(std::size_t bytes) noexcept;
+// Unmaps the pages made ready that no block took.
+void dropPreparedBlocks() noexcept;
+
+// Bytes kept for reuse right now, and made ready (for tests and measurements).
 std::size_t keptBytes();
+std::size_t preparedBytes();
 
 } // namespace ds::pages

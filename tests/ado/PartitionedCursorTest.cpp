@@ -5,6 +5,7 @@
 #include "ado/PartitionedCursor.h"
 #include "ado/ValueSinks.h"
 #include "dataset/DataPacket.h"
+#include "dataset/PagePool.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,84 @@ TEST_F(PartitionedCursorTest, ClosingStopsReadersThatWaitForRoom)
     std::this_thread::sleep_for(20ms); // the other readers come to wait at parts 4 and 5
     cursor.reset(); // returns only once every reader's thread has ended
     SUCCEED();
+}
+
+// One row in part 0, one in part 1, none after; held at the start of each part from
+// part `held` on until let go. Part 1 ends, when `refilled`, once pages are ready again.
+class HeldReader : public ado::PartReader {
+public:
+    HeldReader(std::size_t held, std::atomic<int>& holding, std::atomic<bool>& go, bool refilled)
+        : held_(held), refilled_(refilled), holding_(holding), go_(go)
+    {
+    }
+
+    void read(std::size_t part, ado::PartRows& rows) override
+    {
+        if (part >= held_ && !go_.load()) {
+            ++holding_;
+            for (int i = 0; i < 1000 && !go_.load(); ++i)
+                std::this_thread::sleep_for(10ms);
+        }
+        if (part < 2) {
+            char* out = rows.beginRow(16);
+            ado::EncodedRowSink{out}.integer(std::int64_t(part));
+            rows.endRow(out);
+        }
+        if (part == 1 && refilled_)
+            for (int i = 0; i < 1000 && ds::pages::preparedBytes() == 0; ++i)
+                std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    const std::size_t held_;
+    const bool refilled_;
+    std::atomic<int>& holding_;
+    std::atomic<bool>& go_;
+};
+
+// The pages made ready while a bulk read of `parts` parts waits with its readers
+// held from part `held` on.
+std::size_t readyWhileHeldAt(std::size_t held, int readerCount = 1, std::size_t parts = 3)
+{
+    std::atomic<int> holding = 0;
+    std::atomic<bool> go = false;
+    std::vector<std::unique_ptr<ado::PartReader>> readers;
+    for (int i = 0; i < readerCount; ++i)
+        readers.push_back(std::make_unique<HeldReader>(held, holding, go, readerCount == 1));
+    ado::PartitionedCursor cursor({{"n", ds::FieldType::Integer, 0, 0, 0}}, parts, 0, std::move(readers));
+    std::size_t ready = 0;
+    std::thread letGo([&] {
+        for (int i = 0; i < 1000 && holding.load() < readerCount; ++i)
+            std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 100 && ds::pages::preparedBytes() < (std::size_t(1) << 20); ++i)
+            std::this_thread::sleep_for(10ms);
+        ready = ds::pages::preparedBytes();
+        go = true;
+    });
+    ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
+    EXPECT_EQ(cursor.writeRemainingRows(writer), 2u);
+    letGo.join();
+    EXPECT_EQ(ds::pages::preparedBytes(), 0u) << "left ready once the read is over";
+    return ready;
+}
+
+// While a bulk read waits for parts its sole reader has still to read, its thread
+// makes fresh pages ready for the reader's next block, one block's worth;
+// none once the last part is being read, as they might not be written by the end,
+// nor for several readers; none are left after it.
+TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhilePartsAreLeftToTake)
+{
+    EXPECT_EQ(readyWhileHeldAt(1), std::size_t(1) << 20);
+}
+
+TEST(PartitionedCursorPages, NoPagesAreMadeReadyOnceTheLastPartIsTaken)
+{
+    EXPECT_EQ(readyWhileHeldAt(2), 0u);
+}
+
+TEST(PartitionedCursorPages, NoPagesAreMadeReadyForSeveralReaders)
+{
+    EXPECT_EQ(readyWhileHeldAt(1, 2, 4), 0u);
 }
 
 } // namespace

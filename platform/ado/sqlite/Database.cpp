@@ -26,13 +26,20 @@ std::string journalFolder(const std::string& file)
     return (error ? std::filesystem::path(file) : target).parent_path().string();
 }
 
-// SQLite counts the memory it holds under one process-wide lock on every
-// allocation, and this SQLite (built without lookaside) allocates for every
-// value a change hook reads. The counts are never read, so they are turned off
-// before the library starts; where it has started already, nothing changes.
-void turnOffMemoryCounts()
+// Settings SQLite takes only before it starts; where it has started already,
+// nothing changes. It counts the memory it holds under one process-wide lock on
+// every allocation, and this SQLite (built without lookaside) allocates for every
+// value a change hook reads: the counts are never read, so they are turned off.
+// And each connection's page cache would begin with a bulk of twenty pages at its
+// first read, more than a reader's cache of a few pages ever holds: with fifteen
+// readers 1.3 MB beside the rows. Without it pages are allocated as they are used.
+void configureLibrary()
 {
-    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static const bool once = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
     (void)once;
 }
 
@@ -40,7 +47,7 @@ void turnOffMemoryCounts()
 
 Database::Database(std::string path, bool waitForLocks)
 {
-    turnOffMemoryCounts();
+    configureLibrary();
     facts_.file = std::move(path);
     const std::string& file = facts_.file;
     struct stat status {};
