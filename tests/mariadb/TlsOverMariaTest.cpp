@@ -5,6 +5,7 @@
 #include "MariaFixture.h"
 
 #include "ErrorKinds.h"
+#include "Joined.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,7 @@ using mariatest::errorOf;
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    return testsupport::joined({"'", path.string(), "'"});
 }
 
 void run(const std::string& command)
