@@ -219,6 +219,9 @@ std::size_t readyWhileHeldAt(std::size_t held, int readerCount = 1, std::size_t 
 // nor for several readers; none are left after it.
 TEST(PartitionedCursorPages, ABulkReadMakesPagesReadyWhilePartsAreLeftToTake)
 {
+    // Pages given back and kept are resident already, and none are made ready beside them.
+    if (ds::pages::keptBytes() != 0)
+        GTEST_SKIP() << "earlier tests in this process left pages kept";
     EXPECT_EQ(readyWhileHeldAt(1), std::size_t(1) << 20);
 }
 
