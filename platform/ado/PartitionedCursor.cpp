@@ -135,10 +135,9 @@ void PartitionedCursor::waitForRoom(std::size_t part)
     roomMade_.wait(lock, [&] { return !bounded_ || part <= readingPart_ + partsAhead_ || !wanted(part); });
 }
 
-bool PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
+void PartitionedCursor::publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
                                 std::vector<FailedValue>& failed)
 {
-    bool bounded = true;
     {
         const std::lock_guard lock(mutex_);
         ITEMLOAD_ASSERT(part < nextPart_);
@@ -153,10 +152,8 @@ bool PartitionedCursor::publish(std::size_t part, const char* const* starts, std
         into.starts.insert(into.starts.end(), starts, starts + count);
         for (FailedValue& value : failed)
             into.failedValues.push_back(std::move(value));
-        bounded = bounded_;
     }
     rowsArrived_.notify_all();
-    return bounded;
 }
 
 void PartitionedCursor::endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks,
@@ -399,7 +396,7 @@ void PartitionedCursor::readAllAhead()
 
 void PartRows::publish()
 {
-    batchLimit_ = cursor_.publish(part_, batch_, batched_, bytes_, failed_) ? kBatchRows : kBulkBatchRows;
+    cursor_.publish(part_, batch_, batched_, bytes_, failed_);
     batched_ = 0;
     failed_.clear();
 }

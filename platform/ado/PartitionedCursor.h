@@ -130,8 +130,7 @@ private:
     }
     // Publishing, from a reader's thread.
     void waitForRoom(std::size_t part);
-    // Returns whether the cursor still takes rows one by one.
-    bool publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
+    void publish(std::size_t part, const char* const* starts, std::size_t count, std::uint64_t bytes,
                  std::vector<FailedValue>& failed);
     void endPart(std::size_t part, std::vector<ds::ByteBuffer> blocks, std::exception_ptr failure) noexcept;
     // Reading, on the cursor's thread.
@@ -234,7 +233,7 @@ public:
         batch_[batched_++] = start;
         bytes_ += std::uint64_t(end - start);
         ++rows_;
-        if (batched_ == batchLimit_) [[unlikely]]
+        if (batched_ == kBatchRows) [[unlikely]]
             publish();
     }
     // The value of `column` in the row being written did not read: the row holds a
@@ -249,11 +248,7 @@ public:
     void end(std::exception_ptr failure) noexcept;
 
 private:
-    // Rows are handed on in batches of this many while the cursor takes them one by one;
-    // in a bulk read, which takes whole parts, in larger ones, so that many readers
-    // seldom wait for one another's hand-over.
     static constexpr std::size_t kBatchRows = 256;
-    static constexpr std::size_t kBulkBatchRows = 4096;
 
     void publish();
 
@@ -262,9 +257,8 @@ private:
     ds::RowBlocks blocks_;
     std::uint64_t rows_ = 0;
     std::uint64_t bytes_ = 0;
-    const char* batch_[kBulkBatchRows];
+    const char* batch_[kBatchRows];
     std::size_t batched_ = 0;
-    std::size_t batchLimit_ = kBatchRows;
     std::vector<PartitionedCursor::FailedValue> failed_;
 };
 
