@@ -6,10 +6,12 @@
 #include "ado/ValueSinks.h"
 #include "dataset/DataPacket.h"
 #include "dataset/PagePool.h"
+#include "dataset/RowDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -233,6 +235,76 @@ TEST(PartitionedCursorPages, NoPagesAreMadeReadyOnceTheLastPartIsTaken)
 TEST(PartitionedCursorPages, NoPagesAreMadeReadyForSeveralReaders)
 {
     EXPECT_EQ(readyWhileHeldAt(1, 2, 4), 0u);
+}
+
+// Parts far longer than a batch of rows handed on: rows part * 100000 + row, and
+// the value of row `failedRow` of part 1 (when given) does not read.
+constexpr std::size_t kLongParts = 4;
+constexpr std::size_t kLongPartRows = 10000;
+
+class LongPartReader : public ado::PartReader {
+public:
+    explicit LongPartReader(std::optional<std::size_t> failedRow) : failedRow_(failedRow) {}
+
+    void read(std::size_t part, ado::PartRows& rows) override
+    {
+        for (std::size_t row = 0; row < kLongPartRows && rows.wanted(); ++row) {
+            char* out = rows.beginRow(16);
+            if (part == 1 && row == failedRow_) {
+                rows.valueFailed(0, std::make_exception_ptr(ado::EOleException(ado::ErrorKind::ValueWrong, "far into part 1")));
+                ado::EncodedRowSink{out}.null();
+            } else {
+                ado::EncodedRowSink{out}.integer(std::int64_t(part * 100000 + row));
+            }
+            rows.endRow(out);
+        }
+    }
+
+private:
+    const std::optional<std::size_t> failedRow_;
+};
+
+std::unique_ptr<ado::PartitionedCursor> openLongParts(std::optional<std::size_t> failedRow)
+{
+    std::vector<std::unique_ptr<ado::PartReader>> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.push_back(std::make_unique<LongPartReader>(failedRow));
+    return std::make_unique<ado::PartitionedCursor>(std::vector<ds::FieldDesc>{{"n", ds::FieldType::Integer, 0, 0, 0}},
+                                                    kLongParts, 0, std::move(readers));
+}
+
+// Rows taken one by one and then in bulk, in batches of both sizes, come whole and in order.
+TEST(PartitionedCursorLongParts, ABulkReadAfterRowsReadOneByOneGivesEveryRowInOrder)
+{
+    auto cursor = openLongParts(std::nullopt);
+    constexpr std::size_t kTaken = 300;
+    for (std::size_t i = 0; i < kTaken; ++i)
+        cursor->next();
+    const std::vector<ds::FieldDesc> columns{{"n", ds::FieldType::Integer, 0, 0, 0}};
+    ds::PacketWriter writer(columns);
+    ASSERT_EQ(cursor->writeRemainingRows(writer), kLongParts * kLongPartRows - kTaken);
+    const ds::DataPacket packet = writer.finish();
+    std::vector<const char*> starts;
+    ds::readPacket(packet.bytes(), &starts);
+    ASSERT_EQ(starts.size(), kLongParts * kLongPartRows - kTaken);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t row = i + kTaken;
+        const char* at = starts[i];
+        core::Variant value;
+        ds::rowcodec::decodeNextValue(at, columns[0], value);
+        if (value.integerValue() != std::int64_t(row / kLongPartRows * 100000 + row % kLongPartRows))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+// A value that did not read, many batches into a part, fails the bulk read.
+TEST(PartitionedCursorLongParts, ABulkReadFailsAtAValueFarIntoAPart)
+{
+    auto cursor = openLongParts(9000);
+    ds::PacketWriter writer({{"n", ds::FieldType::Integer, 0, 0, 0}});
+    EXPECT_THROW(cursor->writeRemainingRows(writer), ado::EOleException);
 }
 
 } // namespace
