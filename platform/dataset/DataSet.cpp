@@ -194,17 +194,27 @@ void TDataSet::MoveTo(std::size_t row)
 void TDataSet::beginInsert(std::size_t row)
 {
     doInsertRow(row);
-    if (editValues_.size() != fields_.Count())
-        editValues_.resize(fields_.Count());
+    const std::size_t count = fields_.Count();
+    // Compared in bytes, which takes no division by a value's size.
+    if (std::size_t(reinterpret_cast<const char*>(std::to_address(editValues_.end()))
+                    - reinterpret_cast<const char*>(editValues_.data()))
+        != count * sizeof(core::Variant)) [[unlikely]]
+        resizeEditValues(count);
+    core::Variant* const values = editValues_.data();
 #pragma GCC unroll 4
-    for (core::Variant& value : editValues_)
-        value.setNull(); // keeps the text buffers for the next row's values
+    for (std::size_t c = 0; c < count; ++c)
+        values[c].setNull(); // keeps the text buffers for the next row's values
     state_ = DataSetState::Insert;
     modified_ = false;
     invalidateCurrentRow();
     setCursor(static_cast<std::ptrdiff_t>(row), false, false);
     notify(DataEvent::RowInserted, row);
     notify(DataEvent::StateChanged, row);
+}
+
+void TDataSet::resizeEditValues(std::size_t count)
+{
+    editValues_.resize(count);
 }
 
 void TDataSet::Append()

@@ -142,10 +142,13 @@ private:
     }
     [[noreturn]] void notEditing() const;
     [[noreturn]] void failClosed() const;
-    void notifyViews(const DataChange& change);
+    // Apart, so that the hooks that tell no view save no registers for it.
+    [[gnu::noinline]] void notifyViews(const DataChange& change);
     void checkBrowseMode();                                    // posts a row being edited
     void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event
     void beginInsert(std::size_t row);
+    // Apart, so that an append saves no registers for it.
+    [[gnu::noinline]] void resizeEditValues(std::size_t count);
     void invalidateCurrentRow() { decodedRow_ = -1; }
     void placeCursorAfterRemoval(std::size_t removedRow);
 
