@@ -130,7 +130,7 @@ void TDataSet::moveCursor(std::size_t row, bool bof, bool eof)
 
 void TDataSet::checkBrowseMode()
 {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         Post();
 }
 
@@ -193,7 +193,6 @@ void TDataSet::MoveTo(std::size_t row)
 
 void TDataSet::beginInsert(std::size_t row)
 {
-    doInsertRow(row);
     const std::size_t count = fields_.Count();
     // Compared in bytes, which takes no division by a value's size.
     if (std::size_t(reinterpret_cast<const char*>(std::to_address(editValues_.end()))
@@ -221,14 +220,16 @@ void TDataSet::Append()
 {
     checkActive();
     checkBrowseMode();
-    beginInsert(RecordCount());
+    beginInsert(doAppendRow());
 }
 
 void TDataSet::Insert()
 {
     checkActive();
     checkBrowseMode();
-    beginInsert(current_ < 0 ? 0 : static_cast<std::size_t>(current_));
+    const std::size_t row = current_ < 0 ? 0 : static_cast<std::size_t>(current_);
+    doInsertRow(row);
+    beginInsert(row);
 }
 
 void TDataSet::Edit()
@@ -309,7 +310,7 @@ void TDataSet::Delete()
 
 void TDataSet::abandonEditing()
 {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         state_ = DataSetState::Browse;
     modified_ = false;
     invalidateCurrentRow();
@@ -319,7 +320,7 @@ void TDataSet::abandonEditing()
 
 const core::Variant& TDataSet::fieldValue(std::size_t column) const
 {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         return editValues_[column];
     if (current_ < 0)
         return nullValue_;
@@ -338,8 +339,7 @@ void TDataSet::notEditing() const
 
 const core::Variant* TDataSet::pendingValue(std::size_t row, std::size_t column) const
 {
-    if ((state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        && static_cast<std::ptrdiff_t>(row) == current_ && column < editValues_.size())
+    if (editing() && static_cast<std::ptrdiff_t>(row) == current_ && column < editValues_.size())
         return &editValues_[column];
     return nullptr;
 }

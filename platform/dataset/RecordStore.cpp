@@ -120,6 +120,13 @@ void RecordStore::insertEmpty(std::size_t row)
     rows_.push_back(emptyRow_);
 }
 
+std::size_t RecordStore::appendEmpty()
+{
+    const std::size_t row = rows_.size();
+    insertEmpty(row);
+    return row;
+}
+
 void RecordStore::insertEmptyMakingRoom(std::size_t row)
 {
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
