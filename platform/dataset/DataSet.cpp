@@ -197,23 +197,34 @@ void TDataSet::beginInsert(std::size_t row)
     // Compared in bytes, which takes no division by a value's size.
     if (std::size_t(reinterpret_cast<const char*>(std::to_address(editValues_.end()))
                     - reinterpret_cast<const char*>(editValues_.data()))
-        != count * sizeof(core::Variant)) [[unlikely]]
+        != count * sizeof(core::Variant)) [[unlikely]] {
         resizeEditValues(count);
-    core::Variant* const values = editValues_.data();
+    } else {
+        core::Variant* const values = editValues_.data();
 #pragma GCC unroll 4
-    for (std::size_t c = 0; c < count; ++c)
-        values[c].setNull(); // keeps the text buffers for the next row's values
+        for (std::size_t c = 0; c < count; ++c)
+            values[c].setNull(); // keeps the text buffers for the next row's values
+    }
     state_ = DataSetState::Insert;
     modified_ = false;
     invalidateCurrentRow();
     setCursor(static_cast<std::ptrdiff_t>(row), false, false);
-    notify(DataEvent::RowInserted, row);
-    notify(DataEvent::StateChanged, row);
+    // Where no view hears the first, none hears the second either.
+    if (viewsListen()) [[unlikely]]
+        notifyInsertStarted(row);
 }
 
 void TDataSet::resizeEditValues(std::size_t count)
 {
     editValues_.resize(count);
+    for (core::Variant& value : editValues_)
+        value.setNull();
+}
+
+void TDataSet::notifyInsertStarted(std::size_t row)
+{
+    notifyViews({DataEvent::RowInserted, row});
+    notify(DataEvent::StateChanged, row);
 }
 
 void TDataSet::Append()
@@ -249,15 +260,20 @@ void TDataSet::Edit()
 
 void TDataSet::Post()
 {
-    checkActive();
-    if (state_ == DataSetState::Browse)
-        raise("Dataset not in edit or insert mode");
+    if (!editing()) [[unlikely]]
+        notEditing(); // closed, or in Browse
     const auto row = static_cast<std::size_t>(current_);
     doStoreRow(row, editValues_);
     state_ = DataSetState::Browse;
     modified_ = false;
     invalidateCurrentRow();
-    notify(DataEvent::RecordChanged, row);
+    if (viewsListen()) [[unlikely]]
+        notifyPosted(row);
+}
+
+void TDataSet::notifyPosted(std::size_t row)
+{
+    notifyViews({DataEvent::RecordChanged, row});
     notify(DataEvent::StateChanged, row);
 }
 

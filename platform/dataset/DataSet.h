@@ -154,8 +154,10 @@ private:
     void checkBrowseMode();                                    // posts a row being edited
     void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event
     void beginInsert(std::size_t row); // on the row the storage has just inserted
-    // Apart, so that an append saves no registers for it.
-    [[gnu::noinline]] void resizeEditValues(std::size_t count);
+    // Apart, so that an append saves no registers for them.
+    [[gnu::noinline]] void resizeEditValues(std::size_t count); // all of them null
+    [[gnu::noinline]] void notifyInsertStarted(std::size_t row);
+    [[gnu::noinline]] void notifyPosted(std::size_t row);
     void invalidateCurrentRow() { decodedRow_ = -1; }
     void placeCursorAfterRemoval(std::size_t removedRow);
 
