@@ -3,6 +3,7 @@
 #include "Field.h"
 
 #include "core/Component.h"
+#include "core/Invariant.h"
 
 #include <cstddef>
 #include <string>
@@ -143,7 +144,10 @@ private:
             notEditing();
         // Straight into the pending value, whose text buffer the next rows reuse;
         // a value that is refused leaves it as it was.
-        assignToFieldType(value, field.Desc(), ansiCodePage_, editValues_[field.Index()]);
+        ITEMLOAD_ASSERT(field.Index() < editValues_.size());
+        auto* const pending
+            = reinterpret_cast<core::Variant*>(reinterpret_cast<char*>(editValues_.data()) + field.valueOffset_);
+        assignToFieldType(value, field.Desc(), ansiCodePage_, *pending);
         modified_ = true;
         notify(DataEvent::RecordChanged, static_cast<std::size_t>(current_));
     }
