@@ -131,6 +131,11 @@ void TClientDataSet::doInsertRow(std::size_t row)
     store_.insertEmpty(row);
 }
 
+std::size_t TClientDataSet::doAppendRow()
+{
+    return store_.appendEmpty();
+}
+
 void TClientDataSet::doRemoveRow(std::size_t row)
 {
     store_.remove(row);

@@ -39,6 +39,7 @@ protected:
     void doOpen() override;
     void doClose() override;
     void doInsertRow(std::size_t row) override;
+    std::size_t doAppendRow() override;
     void doRemoveRow(std::size_t row) override;
     void doLoadRow(std::size_t row, std::vector<core::Variant>& values) const override;
     void doStoreRow(std::size_t row, const std::vector<core::Variant>& values) override;

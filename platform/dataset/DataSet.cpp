@@ -130,7 +130,7 @@ void TDataSet::moveCursor(std::size_t row, bool bof, bool eof)
 
 void TDataSet::checkBrowseMode()
 {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         Post();
 }
 
@@ -193,17 +193,37 @@ void TDataSet::MoveTo(std::size_t row)
 
 void TDataSet::beginInsert(std::size_t row)
 {
-    doInsertRow(row);
-    if (editValues_.size() != fields_.Count())
-        editValues_.resize(fields_.Count());
+    const std::size_t count = fields_.Count();
+    // Compared in bytes, which takes no division by a value's size.
+    if (std::size_t(reinterpret_cast<const char*>(std::to_address(editValues_.end()))
+                    - reinterpret_cast<const char*>(editValues_.data()))
+        != count * sizeof(core::Variant)) [[unlikely]] {
+        resizeEditValues(count);
+    } else {
+        core::Variant* const values = editValues_.data();
 #pragma GCC unroll 4
-    for (core::Variant& value : editValues_)
-        value.setNull(); // keeps the text buffers for the next row's values
+        for (std::size_t c = 0; c < count; ++c)
+            values[c].setNull(); // keeps the text buffers for the next row's values
+    }
     state_ = DataSetState::Insert;
     modified_ = false;
     invalidateCurrentRow();
     setCursor(static_cast<std::ptrdiff_t>(row), false, false);
-    notify(DataEvent::RowInserted, row);
+    // Where no view hears the first, none hears the second either.
+    if (viewsListen()) [[unlikely]]
+        notifyInsertStarted(row);
+}
+
+void TDataSet::resizeEditValues(std::size_t count)
+{
+    editValues_.resize(count);
+    for (core::Variant& value : editValues_)
+        value.setNull();
+}
+
+void TDataSet::notifyInsertStarted(std::size_t row)
+{
+    notifyViews({DataEvent::RowInserted, row});
     notify(DataEvent::StateChanged, row);
 }
 
@@ -211,14 +231,16 @@ void TDataSet::Append()
 {
     checkActive();
     checkBrowseMode();
-    beginInsert(RecordCount());
+    beginInsert(doAppendRow());
 }
 
 void TDataSet::Insert()
 {
     checkActive();
     checkBrowseMode();
-    beginInsert(current_ < 0 ? 0 : static_cast<std::size_t>(current_));
+    const std::size_t row = current_ < 0 ? 0 : static_cast<std::size_t>(current_);
+    doInsertRow(row);
+    beginInsert(row);
 }
 
 void TDataSet::Edit()
@@ -238,15 +260,20 @@ void TDataSet::Edit()
 
 void TDataSet::Post()
 {
-    checkActive();
-    if (state_ == DataSetState::Browse)
-        raise("Dataset not in edit or insert mode");
+    if (!editing()) [[unlikely]]
+        notEditing(); // closed, or in Browse
     const auto row = static_cast<std::size_t>(current_);
     doStoreRow(row, editValues_);
     state_ = DataSetState::Browse;
     modified_ = false;
     invalidateCurrentRow();
-    notify(DataEvent::RecordChanged, row);
+    if (viewsListen()) [[unlikely]]
+        notifyPosted(row);
+}
+
+void TDataSet::notifyPosted(std::size_t row)
+{
+    notifyViews({DataEvent::RecordChanged, row});
     notify(DataEvent::StateChanged, row);
 }
 
@@ -299,7 +326,7 @@ void TDataSet::Delete()
 
 void TDataSet::abandonEditing()
 {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         state_ = DataSetState::Browse;
     modified_ = false;
     invalidateCurrentRow();
@@ -309,7 +336,7 @@ void TDataSet::abandonEditing()
 
 const core::Variant& TDataSet::fieldValue(std::size_t column) const
 {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (editing())
         return editValues_[column];
     if (current_ < 0)
         return nullValue_;
@@ -328,8 +355,7 @@ void TDataSet::notEditing() const
 
 const core::Variant* TDataSet::pendingValue(std::size_t row, std::size_t column) const
 {
-    if ((state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        && static_cast<std::ptrdiff_t>(row) == current_ && column < editValues_.size())
+    if (editing() && static_cast<std::ptrdiff_t>(row) == current_ && column < editValues_.size())
         return &editValues_[column];
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "Field.h"
 
 #include "core/Component.h"
+#include "core/Invariant.h"
 
 #include <cstddef>
 #include <string>
@@ -99,6 +100,7 @@ protected:
     virtual void doOpen() = 0;                          // builds storage for Fields()
     virtual void doClose() = 0;                         // drops storage
     virtual void doInsertRow(std::size_t row) = 0;      // an unstored empty row at `row`
+    virtual std::size_t doAppendRow() = 0;              // one after the last; returns its row
     virtual void doRemoveRow(std::size_t row) = 0;
     virtual void doLoadRow(std::size_t row, std::vector<core::Variant>& values) const = 0;
     virtual void doStoreRow(std::size_t row, const std::vector<core::Variant>& values) = 0;
@@ -130,22 +132,36 @@ private:
     friend class TField;
     friend class TDataSource;
     const core::Variant& fieldValue(std::size_t column) const;
+    // A row is being edited or inserted: the two states after the others, told in one compare.
+    bool editing() const
+    {
+        static_assert(DataSetState::Edit > DataSetState::Browse && DataSetState::Insert > DataSetState::Edit);
+        return state_ >= DataSetState::Edit;
+    }
     void setFieldValue(const TField& field, const core::Variant& value)
     {
-        if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) [[unlikely]]
+        if (!editing()) [[unlikely]]
             notEditing();
         // Straight into the pending value, whose text buffer the next rows reuse;
         // a value that is refused leaves it as it was.
-        assignToFieldType(value, field.Desc(), ansiCodePage_, editValues_[field.Index()]);
+        ITEMLOAD_ASSERT(field.Index() < editValues_.size());
+        auto* const pending
+            = reinterpret_cast<core::Variant*>(reinterpret_cast<char*>(editValues_.data()) + field.valueOffset_);
+        assignToFieldType(value, field.Desc(), ansiCodePage_, *pending);
         modified_ = true;
         notify(DataEvent::RecordChanged, static_cast<std::size_t>(current_));
     }
     [[noreturn]] void notEditing() const;
     [[noreturn]] void failClosed() const;
-    void notifyViews(const DataChange& change);
+    // Apart, so that the hooks that tell no view save no registers for it.
+    [[gnu::noinline]] void notifyViews(const DataChange& change);
     void checkBrowseMode();                                    // posts a row being edited
     void moveCursor(std::size_t row, bool bof, bool eof);     // with a Scrolled event
-    void beginInsert(std::size_t row);
+    void beginInsert(std::size_t row); // on the row the storage has just inserted
+    // Apart, so that an append saves no registers for them.
+    [[gnu::noinline]] void resizeEditValues(std::size_t count); // all of them null
+    [[gnu::noinline]] void notifyInsertStarted(std::size_t row);
+    [[gnu::noinline]] void notifyPosted(std::size_t row);
     void invalidateCurrentRow() { decodedRow_ = -1; }
     void placeCursorAfterRemoval(std::size_t removedRow);
 

@@ -7,7 +7,7 @@
 namespace ds {
 
 TField::TField(TDataSet& dataSet, const FieldDesc& desc, std::size_t index)
-    : dataSet_(&dataSet), desc_(desc), index_(index)
+    : dataSet_(&dataSet), desc_(desc), index_(index), valueOffset_(index * sizeof(core::Variant))
 {
 }
 

@@ -46,9 +46,11 @@ public:
     void Clear();
 
 private:
+    friend class TDataSet;
     TDataSet* dataSet_;
     FieldDesc desc_;
     std::size_t index_;
+    std::size_t valueOffset_; // index_ in bytes of a row of values: its value found without a multiply
 };
 
 // The fields of a dataset in column order.

@@ -120,6 +120,13 @@ void RecordStore::insertEmpty(std::size_t row)
     rows_.push_back(emptyRow_);
 }
 
+std::size_t RecordStore::appendEmpty()
+{
+    const std::size_t row = rows_.size();
+    insertEmpty(row);
+    return row;
+}
+
 void RecordStore::insertEmptyMakingRoom(std::size_t row)
 {
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), emptyRow_);
@@ -148,14 +155,14 @@ char* RecordStore::allocate(std::size_t count)
 [[gnu::always_inline]] inline char* RecordStore::encodeWithin(char* out, const char* limit,
                                                               const core::Variant* value) const
 {
-    const core::VarType* const kinds = kinds_.data();
-    const core::VarType* const textKinds = textKinds_.data();
-    const std::size_t count = kinds_.size();
-    for (std::size_t c = 0; c < count; ++c) {
-        const core::VarType type = value[c].type();
-        if (type == textKinds[c]) [[likely]] {
+    // By pointers, so that few registers stay live across a long text's copy.
+    const core::VarType* textKind = textKinds_.data();
+    const core::VarType* const textKindsEnd = textKind + textKinds_.size();
+    for (; textKind != textKindsEnd; ++textKind, ++value) {
+        const core::VarType type = value->type();
+        if (type == *textKind) [[likely]] {
             // Room for the bytes and the longest length there is.
-            const std::string_view text = value[c].rawText();
+            const std::string_view text = value->rawText();
             if (std::size_t(limit - out) < rowcodec::kMaxVarint + text.size())
                 return nullptr;
             out = rowcodec::putText(out, text);
@@ -163,12 +170,13 @@ char* RecordStore::allocate(std::size_t count)
             if (out == limit)
                 return nullptr;
             out = rowcodec::putNull(out);
-        } else if (type != kinds[c]) [[unlikely]] {
-            invalidValue(columns_[c]);
         } else {
+            const std::size_t c = std::size_t(textKind - textKinds_.data());
+            if (type != kinds_[c]) [[unlikely]]
+                invalidValue(columns_[c]);
             if (std::size_t(limit - out) < rowcodec::kFixed8Bytes)
                 return nullptr;
-            out = encode(out, value[c]);
+            out = encode(out, *value);
         }
     }
     return out;

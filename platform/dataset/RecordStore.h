@@ -26,6 +26,7 @@ public:
 
     std::size_t rowCount() const { return rows_.size(); }
     void insertEmpty(std::size_t row); // all-null row
+    std::size_t appendEmpty(); // the same after the last row; returns its row
     void remove(std::size_t row);
     void store(std::size_t row, const std::vector<core::Variant>& values); // values already in column types
     void load(std::size_t row, std::vector<core::Variant>& values) const;

@@ -146,6 +146,22 @@ TEST_F(ClientDataSetTest, AppendedRowIsCurrentAndCountedUntilPosted)
     EXPECT_EQ(column0(), (Texts{"a", "b", "c"}));
 }
 
+// The pending values are reused from row to row: none of the row before may show in the next.
+TEST_F(ClientDataSetTest, EveryFieldOfAnAppendedRowStartsNull)
+{
+    cd1.Append();
+    cd1.FieldByName("item_no").SetValue(Variant::unicode("a"));
+    cd1.FieldByName("qty").SetValue(Variant::integer(7));
+    cd1.Post();
+    cd1.Append();
+    EXPECT_TRUE(cd1.FieldByName("item_no").IsNull());
+    EXPECT_TRUE(cd1.FieldByName("qty").IsNull());
+    cd1.Post();
+    EXPECT_EQ(cd1.CellText(1, 0), "");
+    EXPECT_EQ(cd1.CellText(1, 1), "");
+    EXPECT_EQ(cd1.CellText(0, 1), "7");
+}
+
 TEST_F(ClientDataSetTest, CursorWalksRowsInOrderAndStopsAtTheEnds)
 {
     appendRows({"a", "b", "c"});
