@@ -11,6 +11,7 @@
 #include "Report.h"
 
 #include "ProgramVersion.h"
+#include "ado/sqlite/Database.h"
 #include "common/OutputCheck.h"
 #include "common/ProgressLine.h"
 #include "data/ConnectionSettings.h"
@@ -169,6 +170,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The scans and the generator open SQLite before any load does: all of them run
+    // on the library as the tool sets it up.
+    ado::sqlite::Database::configureLibrary();
     const int exitCode = run(argc, argv);
     return tools::exitCodeAfterFlushing("itemload-bench", exitCode);
 }

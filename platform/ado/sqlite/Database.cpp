@@ -26,6 +26,8 @@ std::string journalFolder(const std::string& file)
     return (error ? std::filesystem::path(file) : target).parent_path().string();
 }
 
+} // namespace
+
 // Settings SQLite takes only before it starts; where it has started already,
 // nothing changes. It counts the memory it holds under one process-wide lock on
 // every allocation, and this SQLite (built without lookaside) allocates for every
@@ -33,7 +35,7 @@ std::string journalFolder(const std::string& file)
 // And each connection's page cache would begin with a bulk of twenty pages at its
 // first read, more than a reader's cache of a few pages ever holds: with fifteen
 // readers 1.3 MB beside the rows. Without it pages are allocated as they are used.
-void configureLibrary()
+void Database::configureLibrary()
 {
     static const bool once = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -42,8 +44,6 @@ void configureLibrary()
     }();
     (void)once;
 }
-
-} // namespace
 
 Database::Database(std::string path, bool waitForLocks)
 {

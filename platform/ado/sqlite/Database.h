@@ -23,6 +23,9 @@ public:
     // read once, so that one that is not a database fails here. Without
     // `waitForLocks`, another program's lock fails a statement at once.
     explicit Database(std::string path, bool waitForLocks = true);
+    // The library's process-wide settings, which it takes only before it starts: a
+    // program that opens SQLite by other ways first calls this before them.
+    static void configureLibrary();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
