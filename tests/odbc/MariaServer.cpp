@@ -6,7 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -132,10 +136,35 @@ void PrivateMariaServer::start()
     running_ = true;
 }
 
+namespace {
+
+// Whether every thread of process `pid` is stopped: a signal sent is taken by each
+// thread on its own, and one at work may still answer a statement meanwhile.
+bool allThreadsStopped(int pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream file(task.path() / "stat");
+        std::string line;
+        std::getline(file, line);
+        const std::size_t end = line.rfind(')');
+        if (end == std::string::npos || end + 2 >= line.size() || (line[end + 2] != 'T' && line[end + 2] != 't'))
+            return false;
+    }
+    return !error;
+}
+
+} // namespace
+
 void PrivateMariaServer::pause()
 {
     if (::kill(pid(), SIGSTOP) != 0)
         throw std::runtime_error("the test server could not be paused");
+    for (int i = 0; i < 500 && !allThreadsStopped(pid()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!allThreadsStopped(pid()))
+        throw std::runtime_error("the test server did not stop within 5 s");
 }
 
 void PrivateMariaServer::resume()
