@@ -1,6 +1,7 @@
 #include "FileParallelScan.h"
 
 #include "BenchError.h"
+#include "PartsInParallel.h"
 
 #include "ado/sqlite/Handles.h"
 #include "ado/sqlite/PartitionedRead.h"
@@ -9,11 +10,7 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace bench {
@@ -81,22 +78,15 @@ ScanResult scanItemsInParallel(const std::filesystem::path& database, const std:
     }
     const std::string sql = std::string(data::kItemQuery) + " WHERE _rowid_ BETWEEN ?1 AND ?2";
 
-    std::atomic<std::size_t> nextPart{0};
-    std::atomic<std::size_t> rows{0};
-    std::atomic<std::uint64_t> payload{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    const auto read = [&](sqlite3* db) {
-        try {
+    return readPartsInParallel(
+        readers, ranges.size(), [&](std::size_t reader, const auto& takePart, ScanCounts& counts) {
+            sqlite3* db = connections[reader].get();
             const Statement statement = prepare(db, sql, shownPath);
             sqlite3_stmt* raw = statement.get();
             const int columns = sqlite3_column_count(raw);
-            std::size_t myRows = 0;
-            std::uint64_t myPayload = 0;
-            std::uintptr_t touched = 0; // keeps the reads from being optimised away
-            for (std::size_t part; (part = nextPart++) < ranges.size();) {
-                sqlite3_bind_int64(raw, 1, ranges[part].first);
-                sqlite3_bind_int64(raw, 2, ranges[part].last);
+            while (const std::optional<std::size_t> part = takePart()) {
+                sqlite3_bind_int64(raw, 1, ranges[*part].first);
+                sqlite3_bind_int64(raw, 2, ranges[*part].last);
                 int stepped = 0;
                 while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) {
                     for (int c = 0; c < columns; ++c) {
@@ -104,32 +94,16 @@ ScanResult scanItemsInParallel(const std::filesystem::path& database, const std:
                         if (sqlite3_value_type(value) == SQLITE_NULL)
                             continue;
                         const unsigned char* text = sqlite3_value_text(value);
-                        myPayload += std::uint64_t(sqlite3_value_bytes(value));
-                        touched += text ? text[0] : 0;
+                        counts.payload += std::uint64_t(sqlite3_value_bytes(value));
+                        counts.touched += text ? text[0] : 0;
                     }
-                    ++myRows;
+                    ++counts.rows;
                 }
                 if (stepped != SQLITE_DONE)
                     throw BenchError("cannot read '" + shownPath + "' in the parallel scan: " + sqlite3_errmsg(db));
                 sqlite3_reset(raw);
             }
-            rows += myRows;
-            payload += myPayload + (touched == std::uintptr_t(-1) ? 1 : 0);
-        } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            nextPart = ranges.size();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (const Connection& connection : connections)
-            threads.emplace_back(read, connection.get());
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    return {rows.load(), payload.load()};
+        });
 }
 
 } // namespace bench

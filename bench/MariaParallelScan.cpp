@@ -1,29 +1,20 @@
 #include "MariaParallelScan.h"
 
 #include "BenchError.h"
+#include "PartsInParallel.h"
 
 #include "ado/mariadb/PartitionedRead.h"
 #include "ado/mariadb/PlainRead.h"
 #include "data/ItemQuery.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace bench {
 namespace {
 
 using ado::mariadb::ServerConnection;
 
-struct Counts {
-    std::size_t rows = 0;
-    std::uint64_t payload = 0;
-    std::uintptr_t touched = 0;
-};
-
-void readPart(ServerConnection& connection, const std::string& sql, Counts& counts)
+void readPart(ServerConnection& connection, const std::string& sql, ScanCounts& counts)
 {
     connection.query(sql);
     MYSQL_RES* rows = connection.useResult(sql);
@@ -68,35 +59,13 @@ ScanResult MariaParallelScan::run(std::size_t readers)
     const std::vector<std::string> statements
         = ado::mariadb::partStatements(*connections_.front(), *read, sql, readers);
 
-    std::atomic<std::size_t> nextPart{0};
-    std::mutex lock;
-    Counts total;
-    std::exception_ptr failure;
-    const auto scan = [&](ServerConnection& connection) {
-        Counts counts;
-        try {
-            for (std::size_t part; (part = nextPart++) < statements.size();)
-                readPart(connection, statements[part], counts);
-            connection.run("COMMIT");
-        } catch (...) {
-            nextPart = statements.size();
-            const std::lock_guard guard(lock);
-            if (!failure)
-                failure = std::current_exception();
-        }
-        const std::lock_guard guard(lock);
-        total.rows += counts.rows;
-        total.payload += counts.payload;
-        total.touched += counts.touched;
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < readers; ++i)
-            threads.emplace_back(scan, std::ref(*connections_[i]));
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    return {total.rows, total.payload + (total.touched == std::uintptr_t(-1) ? 1 : 0)};
+    return readPartsInParallel(readers, statements.size(),
+                               [&](std::size_t reader, const auto& takePart, ScanCounts& counts) {
+                                   ServerConnection& connection = *connections_[reader];
+                                   while (const std::optional<std::size_t> part = takePart())
+                                       readPart(connection, statements[*part], counts);
+                                   connection.run("COMMIT");
+                               });
 }
 
 } // namespace bench

@@ -1,17 +1,14 @@
 #include "ServerParallelScan.h"
 
 #include "BenchError.h"
+#include "PartsInParallel.h"
 
 #include "ado/postgres/Handles.h"
 #include "ado/postgres/PartitionedRead.h"
 #include "data/ItemQuery.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace bench {
 namespace {
@@ -37,14 +34,8 @@ std::uint32_t bigEndian32(const char* in)
     return __builtin_bswap32(value);
 }
 
-struct Counts {
-    std::size_t rows = 0;
-    std::uint64_t payload = 0;
-    std::uintptr_t touched = 0;
-};
-
 // One chunk of COPY's binary format: whole rows, the first chunk after the file's header.
-void countRows(const char* at, const char* end, bool first, Counts& counts)
+void countRows(const char* at, const char* end, bool first, ScanCounts& counts)
 {
     if (first)
         at += 19; // signature, flags and the header extension's length (0)
@@ -66,7 +57,7 @@ void countRows(const char* at, const char* end, bool first, Counts& counts)
     }
 }
 
-void copyOut(ServerConnection& connection, const std::string& sql, Counts& counts)
+void copyOut(ServerConnection& connection, const std::string& sql, ScanCounts& counts)
 {
     runOne(connection, sql, PGRES_COPY_OUT);
     PGconn* c = connection.handle();
@@ -124,35 +115,13 @@ ScanResult ServerParallelScan::run(std::size_t readers)
         statements.push_back("COPY (" + std::string(data::kItemQuery) + where + ") TO STDOUT (FORMAT binary)");
     }
 
-    std::atomic<std::size_t> nextPart{0};
-    std::mutex lock;
-    Counts total;
-    std::exception_ptr failure;
-    const auto read = [&](ServerConnection& connection) {
-        Counts counts;
-        try {
-            for (std::size_t part; (part = nextPart++) < statements.size();)
-                copyOut(connection, statements[part], counts);
-            runOne(connection, "COMMIT", PGRES_COMMAND_OK);
-        } catch (...) {
-            nextPart = statements.size();
-            const std::lock_guard guard(lock);
-            if (!failure)
-                failure = std::current_exception();
-        }
-        const std::lock_guard guard(lock);
-        total.rows += counts.rows;
-        total.payload += counts.payload;
-        total.touched += counts.touched;
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < readers; ++i)
-            threads.emplace_back(read, std::ref(*connections_[i]));
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    return {total.rows, total.payload + (total.touched == std::uintptr_t(-1) ? 1 : 0)};
+    return readPartsInParallel(readers, statements.size(),
+                               [&](std::size_t reader, const auto& takePart, ScanCounts& counts) {
+                                   ServerConnection& connection = *connections_[reader];
+                                   while (const std::optional<std::size_t> part = takePart())
+                                       copyOut(connection, statements[*part], counts);
+                                   runOne(connection, "COMMIT", PGRES_COMMAND_OK);
+                               });
 }
 
 } // namespace bench
