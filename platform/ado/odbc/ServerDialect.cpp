@@ -1,6 +1,9 @@
 #include "ServerDialect.h"
 
+#include "ado/PostgresProcessTable.h"
 #include "core/AsciiCase.h"
+
+#include <string>
 
 namespace ado::odbc {
 namespace {
@@ -55,12 +58,10 @@ std::string_view ServerDialect::sessionQuery() const
 std::string_view ServerDialect::processTableQuery() const
 {
     // The right to run the function is checked before any of a statement runs, so it is
-    // asked apart; to_regprocedure keeps the question from failing on a server without it.
-    if (family_ == ServerFamily::PostgreSql)
-        return "SELECT CASE WHEN coalesce(has_function_privilege(to_regprocedure("
-               "'pg_read_file(text,bigint,bigint,boolean)'), 'execute'), false) AND EXISTS (SELECT FROM pg_roles r"
-               " WHERE r.rolname = 'pg_read_server_files' AND pg_has_role(r.oid, 'member')) THEN 'yes' ELSE 'no' END";
-    return "";
+    // asked apart.
+    static const std::string postgres
+        = "SELECT CASE WHEN " + std::string(kPostgresMayReadProcessTable) + " THEN 'yes' ELSE 'no' END";
+    return family_ == ServerFamily::PostgreSql ? std::string_view(postgres) : std::string_view();
 }
 
 std::string ServerDialect::activityQuery(std::string_view session, bool readsProcesses) const

@@ -3,6 +3,8 @@
 #include "ServerConnection.h"
 #include "ServerStatement.h"
 
+#include "ado/PostgresProcessTable.h"
+
 #include <memory>
 #include <string>
 
@@ -10,14 +12,14 @@ namespace ado::postgres {
 namespace {
 
 // No row: the session does not run a statement (nor exist). The last column says whether the
-// role may have the server read its process table; to_regprocedure keeps the question from
-// failing on a server without the function.
-constexpr const char* kSessionState
-    = "select state = 'active' and wait_event_type is distinct from 'Client', backend_xid is not null,"
-      " coalesce(has_function_privilege(to_regprocedure('pg_read_file(text,bigint,bigint,boolean)'), 'execute'),"
-      " false) and exists (select from pg_roles r where r.rolname = 'pg_read_server_files'"
-      " and pg_has_role(r.oid, 'member'))"
-      " from pg_stat_activity where pid = $1";
+// role may have the server read its process table.
+const std::string& sessionState()
+{
+    static const std::string sql
+        = "select state = 'active' and wait_event_type is distinct from 'Client', backend_xid is not null, "
+        + std::string(kPostgresMayReadProcessTable) + " from pg_stat_activity where pid = $1";
+    return sql;
+}
 // Null where the server has no process table of that form.
 constexpr const char* kProcessState = "select pg_read_file('/proc/' || $1 || '/stat', 0, 1024, true)";
 
@@ -51,7 +53,7 @@ ActivityProbe::Answer ActivityProbe::backendActivity() noexcept
     try {
         probe = std::make_unique<ServerConnection>(parameters_.named("itemload probe"),
                                                    ServerConnection::OnSilence::GiveUp);
-        const ResultHandle session = runStatement(*probe, kSessionState, {pid});
+        const ResultHandle session = runStatement(*probe, sessionState(), {pid});
         if (!isTrue(session.get(), 0))
             return {BackendActivity::Ended, false};
         answer = {BackendActivity::Listed, isTrue(session.get(), 1)};
